@@ -1,0 +1,177 @@
+#include "tower/TakeQueue.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using keld::tarn::TakeEvent;
+using keld::tarn::TakeFifo;
+
+namespace
+{
+TakeEvent numbered (int i)
+{
+    return TakeEvent::noteOn ((double) i * 0.25, i % 128, 1 + i % 127, 1 + i % 16);
+}
+} // namespace
+
+TEST (TakeEvent, DefaultAndFactoryFieldValues)
+{
+    const TakeEvent d;
+    EXPECT_EQ (d.beat, 0.0);
+    EXPECT_EQ (d.note, 0);
+    EXPECT_EQ (d.velocity, 0);
+    EXPECT_EQ (d.channel, 1);
+    EXPECT_FALSE (d.on);
+    EXPECT_EQ (d.tempo, 0.0f);
+
+    const auto m = TakeEvent::tempoMarker (3.5, 97.0f);
+    EXPECT_EQ (m.beat, 3.5);
+    EXPECT_EQ (m.note, -1);
+    EXPECT_EQ (m.velocity, 0);
+    EXPECT_EQ (m.channel, 0);
+    EXPECT_FALSE (m.on);
+    EXPECT_EQ (m.tempo, 97.0f);
+    EXPECT_TRUE (m.isTempoMarker());
+
+    const auto off = TakeEvent::noteOff (2.0, 60, 3);
+    EXPECT_EQ (off.velocity, 0);
+    EXPECT_FALSE (off.on);
+    EXPECT_EQ (off.channel, 3);
+    EXPECT_EQ (off.tempo, 0.0f);
+    EXPECT_FALSE (off.isTempoMarker());
+}
+
+TEST (TakeFifo, HoldsExactlyCapacityMinusOneAndDropsNewEventsWhenFull)
+{
+    auto q = std::make_unique<TakeFifo>();
+    constexpr int usable = TakeFifo::capacity - 1;
+    ASSERT_EQ (usable, 16383);
+
+    for (int i = 0; i < usable; ++i)
+        ASSERT_TRUE (q->push (numbered (i))) << i;
+
+    EXPECT_EQ (q->getNumReady(), usable);
+    EXPECT_EQ (q->getFreeSpace(), 0);
+
+    // Further pushes are dropped and leave what waits untouched.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE (q->push (TakeEvent::tempoMarker (999.0, 1.0f)));
+    EXPECT_EQ (q->getNumReady(), usable);
+
+    std::vector<TakeEvent> out ((size_t) usable + 10);
+    const int n = q->read (out.data(), (int) out.size());
+    ASSERT_EQ (n, usable);
+    for (int i = 0; i < usable; ++i)
+    {
+        const auto e = numbered (i);
+        ASSERT_EQ (out[(size_t) i].beat, e.beat) << i;
+        ASSERT_EQ (out[(size_t) i].note, e.note) << i;
+        ASSERT_EQ (out[(size_t) i].velocity, e.velocity) << i;
+        ASSERT_EQ (out[(size_t) i].channel, e.channel) << i;
+        ASSERT_TRUE (out[(size_t) i].on) << i;
+    }
+    EXPECT_EQ (q->getNumReady(), 0);
+}
+
+TEST (TakeFifo, ChunkedReadsKeepOrderAcrossTheWrap)
+{
+    auto q = std::make_unique<TakeFifo>();
+    // Move the positions near the end of the array so later reads wrap.
+    std::vector<TakeEvent> sink (512);
+    for (int i = 0; i < TakeFifo::capacity - 100; ++i)
+        ASSERT_TRUE (q->push (numbered (0)));
+    int drained = 0;
+    while (const int n = q->read (sink.data(), 512))
+        drained += n;
+    ASSERT_EQ (drained, TakeFifo::capacity - 100);
+
+    for (int i = 0; i < 1300; ++i)
+        ASSERT_TRUE (q->push (numbered (i)));
+
+    std::vector<TakeEvent> all;
+    while (const int n = q->read (sink.data(), 512))
+    {
+        EXPECT_LE (n, 512);
+        all.insert (all.end(), sink.begin(), sink.begin() + n);
+    }
+    ASSERT_EQ (all.size(), 1300u);
+    for (int i = 0; i < 1300; ++i)
+        ASSERT_EQ (all[(size_t) i].beat, numbered (i).beat) << i;
+
+    EXPECT_EQ (q->read (nullptr, 10), 0);
+    EXPECT_EQ (q->read (sink.data(), 0), 0);
+}
+
+TEST (TakeFifo, PushAllocatesNothingAndNeverBlocks)
+{
+    auto q = std::make_unique<TakeFifo>();
+    keld::test::AllocationCounter counter;
+    for (int i = 0; i < 20000; ++i)
+        q->push (numbered (i));
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (q->getNumReady(), TakeFifo::capacity - 1);
+}
+
+TEST (TakeFifo, OneWriterOneReaderLoseNothingWhileThereIsRoom)
+{
+    auto q = std::make_unique<TakeFifo>();
+    constexpr int total = 200000;
+    std::atomic<bool> done { false };
+
+    std::thread writer ([&]
+    {
+        for (int i = 0; i < total; ++i)
+            while (! q->push (numbered (i)))
+                std::this_thread::yield();
+        done = true;
+    });
+
+    std::vector<TakeEvent> chunk (512);
+    int expected = 0;
+    bool inOrder = true;
+    while (expected < total)
+    {
+        const int n = q->read (chunk.data(), 512);
+        for (int k = 0; k < n; ++k, ++expected)
+            inOrder = inOrder && chunk[(size_t) k].beat == numbered (expected).beat;
+        if (n == 0)
+            std::this_thread::yield();
+    }
+    writer.join();
+    EXPECT_TRUE (inOrder);
+    EXPECT_EQ (expected, total);
+    EXPECT_TRUE (done.load());
+}
+
+TEST (TakeSwitch, TurnsOnOnceAndAgainAfterASwitchOff)
+{
+    std::atomic<bool> armed { false };
+    bool active = false;
+
+    // Table of blocks: what the message thread armed, and whether the marker is due.
+    struct Step { bool arm; bool markerDue; bool activeAfter; };
+    const Step steps[] = {
+        { false, false, false },
+        { true,  true,  true },
+        { true,  false, true },
+        { true,  false, true },
+        { false, false, false },
+        { false, false, false },
+        { true,  true,  true },
+        { true,  false, true },
+    };
+    int i = 0;
+    for (const auto& s : steps)
+    {
+        armed.store (s.arm);
+        EXPECT_EQ (keld::tarn::followTakeSwitch (armed, active), s.markerDue) << "block " << i;
+        EXPECT_EQ (active, s.activeAfter) << "block " << i;
+        ++i;
+    }
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+// Take events and the one-way queue that carries them from an engine (audio thread) to the
+// processor's take list (message thread). One queue per engine: the engine's block is the only
+// writer, KeldTarnProcessor::drainTake the only reader. No locks, no allocation, no waiting.
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace keld::tarn
+{
+
+/** One recorded event, copied whole between the threads. */
+struct TakeEvent
+{
+    double beat = 0.0;       // time in beats, on the beat line of the engine that made it
+    std::int32_t note = 0;   // 0..127; -1 marks a tempo marker
+    std::int32_t velocity = 0; // 1..127 for a note-on; 0 for a note-off and for a marker
+    std::int32_t channel = 1;  // 1..16 for a note event; 0 in a marker
+    bool on = false;         // true for a note-on
+    float tempo = 0.0f;      // BPM, in a marker only
+
+    bool isTempoMarker() const noexcept { return note < 0; }
+
+    static TakeEvent tempoMarker (double beatValue, float bpm) noexcept
+    {
+        TakeEvent e;
+        e.beat = beatValue;
+        e.note = -1;
+        e.velocity = 0;
+        e.channel = 0;
+        e.on = false;
+        e.tempo = bpm;
+        return e;
+    }
+
+    static TakeEvent noteOn (double beatValue, int noteNumber, int vel, int chan) noexcept
+    {
+        TakeEvent e;
+        e.beat = beatValue;
+        e.note = noteNumber;
+        e.velocity = vel;
+        e.channel = chan;
+        e.on = true;
+        return e;
+    }
+
+    static TakeEvent noteOff (double beatValue, int noteNumber, int chan) noexcept
+    {
+        TakeEvent e;
+        e.beat = beatValue;
+        e.note = noteNumber;
+        e.velocity = 0;
+        e.channel = chan;
+        e.on = false;
+        return e;
+    }
+};
+
+/** Single-writer, single-reader queue of take events over a fixed array.
+    At most capacity - 1 events wait (one slot always stays free). */
+class TakeFifo
+{
+public:
+    static constexpr int capacity = 16384;
+
+    TakeFifo() noexcept = default;
+    TakeFifo (const TakeFifo&) = delete;
+    TakeFifo& operator= (const TakeFifo&) = delete;
+
+    /** Writer side (audio thread). Copies the event into the next free slot and then publishes
+        it; drops it when the queue is full. Never waits, never allocates. */
+    bool push (const TakeEvent& event) noexcept
+    {
+        if (fifo.getFreeSpace() < 1)
+            return false;
+
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        fifo.prepareToWrite (1, start1, size1, start2, size2);
+        if (size1 > 0)
+            slots[(size_t) start1] = event;
+        else if (size2 > 0)
+            slots[(size_t) start2] = event;
+        else
+            return false;
+
+        fifo.finishedWrite (1);
+        return true;
+    }
+
+    /** Reader side (message thread). Copies up to maxCount of the oldest waiting events, in queue
+        order, into dest and releases them. Returns how many were copied. */
+    int read (TakeEvent* dest, int maxCount) noexcept
+    {
+        if (dest == nullptr || maxCount <= 0)
+            return 0;
+
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        fifo.prepareToRead (maxCount, start1, size1, start2, size2);
+
+        for (int i = 0; i < size1; ++i)
+            dest[i] = slots[(size_t) (start1 + i)];
+        for (int i = 0; i < size2; ++i)
+            dest[size1 + i] = slots[(size_t) (start2 + i)];
+
+        const int n = size1 + size2;
+        fifo.finishedRead (n);
+        return n;
+    }
+
+    int getNumReady() const noexcept { return fifo.getNumReady(); }
+    int getFreeSpace() const noexcept { return fifo.getFreeSpace(); }
+
+private:
+    std::array<TakeEvent, (size_t) capacity> slots {};
+    juce::AbstractFifo fifo { capacity };
+};
+
+/** Once per block: brings the engine's own switch in line with the message thread's.
+    Returns true in the one block in which recording has just turned on, when the engine pushes
+    its tempo marker. */
+inline bool followTakeSwitch (const std::atomic<bool>& armed, bool& active) noexcept
+{
+    const bool want = armed.load (std::memory_order_acquire);
+    if (want == active)
+        return false;
+    active = want;
+    return want;
+}
+
+} // namespace keld::tarn
