@@ -10,6 +10,8 @@ struct EmbeddedFace
     const char* data;
     int size;
     const char* family;
+
+    friend void PrintTo (const EmbeddedFace& face, std::ostream* os) { *os << face.label; }
 };
 
 class EmbeddedTypefaces : public ::testing::TestWithParam<EmbeddedFace>
