@@ -1,0 +1,200 @@
+#include "harp/Lanes.h"
+
+#include <cmath>
+
+namespace keld::rowandel
+{
+namespace
+{
+const char* const roleNames[] = { "MODE", "BASS", "2ND", "3RD", "4TH", "5TH", "TOP",
+                                  "ROOT", "THIRD", "FIFTH", "SEVENTH", "NEW", "REPEAT" };
+const char* const ornamentNames[] = { "NONE", "GRACE", "MORDENT", "TRILL", "TURN", "PASSING" };
+
+// Pools the roll draws from. Repeated entries make a value more likely.
+constexpr int lengthPool[] = { 3, 4, 5, 6, 7, 8, 8, 9, 11, 12, 16 };
+constexpr int rolePool[] = { 1, 1, 6, 3, 2, 7, 9, 12, 11, 8 };   // BASS BASS TOP 3RD 2ND ROOT FIFTH REPEAT NEW THIRD
+constexpr int ornamentPool[] = { 1, 1, 2, 5, 4, 3 };             // GRACE GRACE MORDENT PASSING TURN TRILL
+
+/** Nearest whole number, halves to even. Values that are not finite read as 0, and the result is
+    kept to a range a long long holds, so odd inputs never fail. */
+long long roundEven (float value) noexcept
+{
+    if (! std::isfinite (value))
+        return 0;
+    const double limited = juce::jlimit (-1.0e15, 1.0e15, (double) value);
+    return (long long) std::nearbyint (limited);
+}
+
+juce::String percent (float product)
+{
+    return juce::String ((juce::int64) roundEven (product)) + "%";
+}
+
+/** A whole-number row value read by truncation and limited to lo..hi (NaN reads as lo). */
+int wholeValue (float value, int lo, int hi) noexcept
+{
+    if (! (value >= (float) lo))
+        return lo;
+    if (value >= (float) hi)
+        return hi;
+    return (int) value;
+}
+} // namespace
+
+bool Lanes::isNeutral (int lane) const noexcept
+{
+    lane = juce::jlimit (0, numLanes - 1, lane);
+    const float neutral = laneNeutralValues[(size_t) lane];
+    for (int step = 0; step < laneSteps; ++step)
+        if (! (std::abs (at (lane, step) - neutral) <= laneNeutralTolerance))
+            return false;
+    return true;
+}
+
+juce::String laneValueText (int lane, float value)
+{
+    switch (lane)
+    {
+        case laneNote:
+            return roleNames[juce::jlimit (0LL, 12LL, roundEven (value))];
+
+        case laneOctave:
+        {
+            const long long m = roundEven (value);
+            return m > 0 ? "+" + juce::String ((juce::int64) m) : juce::String ((juce::int64) m);
+        }
+
+        case laneVelocity:
+            return percent (value / 0.75f * 100.0f);
+
+        case laneGate:
+            if (value <= 0.001f)
+                return "REST";
+            return percent (value * 200.0f);
+
+        case laneRatchet:
+            return juce::String ((juce::int64) juce::jlimit (1LL, 4LL, roundEven (value))) + "X";
+
+        case laneOrnament:
+            return ornamentNames[juce::jlimit (0LL, 5LL, roundEven (value))];
+
+        case laneChance:
+        default:
+            return percent (value * 100.0f);
+    }
+}
+
+int laneOfPart (const juce::String& part)
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+        if (part == laneNames[(size_t) lane])
+            return lane;
+    return -1;
+}
+
+void rollLane (Values& values, Material& lanes, int lane, float amount, juce::Random& random)
+{
+    lane = juce::jlimit (0, numLanes - 1, lane);
+    const float a = amount;
+    auto& lengthValue = values[(size_t) laneLengthRow (lane)];
+
+    // 1. Length.
+    if (random.nextFloat() < 0.75f * a + 0.25f)
+        lengthValue = (float) lengthPool[random.nextInt ((int) std::size (lengthPool))];
+
+    const int length = wholeValue (lengthValue, 1, laneSteps);
+
+    // 2. Steps: each step either keeps its value or draws a new one by its lane's rule. A number
+    //    is drawn only on the branches that use it.
+    for (int i = 0; i < laneSteps; ++i)
+    {
+        if (! (random.nextFloat() < 0.85f * a + 0.15f))
+            continue;
+
+        const float l = random.nextFloat();
+        float v = 0.0f;
+
+        switch (lane)
+        {
+            case laneNote:
+                v = l > 0.55f * a ? 0.0f : (float) rolePool[random.nextInt ((int) std::size (rolePool))];
+                break;
+
+            case laneOctave:
+                if (l > 0.45f * a)
+                    v = 0.0f;
+                else if (l < 0.06f * a)
+                    v = random.nextBool() ? 2.0f : -2.0f;
+                else
+                    v = random.nextFloat() < 0.6f ? 1.0f : -1.0f;
+                break;
+
+            case laneVelocity:
+            {
+                const float t = random.nextFloat();
+                v = l < 0.2f * a + 0.25f ? 0.92f + 0.08f * t : 0.45f + 0.3f * t;
+                break;
+            }
+
+            case laneGate:
+                if (l < 0.22f * a)
+                    v = 0.0f;
+                else if (l < 0.45f * a)
+                    v = 0.85f + 0.15f * random.nextFloat();
+                else if (l < 0.6f)
+                    v = 0.5f;
+                else
+                    v = 0.25f + 0.25f * random.nextFloat();
+                break;
+
+            case laneRatchet:
+                if (l > 0.3f * a)
+                    v = 1.0f;
+                else if (l < 0.06f * a)
+                    v = 4.0f;
+                else if (l < 0.12f * a)
+                    v = 3.0f;
+                else
+                    v = 2.0f;
+                break;
+
+            case laneChance:
+                v = l > 0.4f * a ? 1.0f : 0.4f + 0.5f * random.nextFloat();
+                break;
+
+            case laneOrnament:
+            default:
+                v = l > 0.25f * a ? 0.0f : (float) ornamentPool[random.nextInt ((int) std::size (ornamentPool))];
+                break;
+        }
+
+        lanes.at (lane, i) = v;
+    }
+
+    // 3. A rolled NOTE lane begins on the bass or on the mode's own note.
+    if (lane == laneNote)
+        lanes.at (lane, 0) = random.nextBool() ? 1.0f : 0.0f;
+
+    // 4. A rolled GATE lane sounds on at least half of its length.
+    if (lane == laneGate)
+    {
+        int sounding = 0;
+        for (int i = 0; i < length; ++i)
+            if (lanes.at (lane, i) > 0.0f)
+                ++sounding;
+
+        for (int i = 0; i < length && 2 * sounding < length; ++i)
+        {
+            if (lanes.at (lane, i) <= 0.0f)
+            {
+                lanes.at (lane, i) = 0.5f;
+                ++sounding;
+            }
+        }
+    }
+
+    // 5. What was rolled is heard.
+    values[(size_t) laneOnRow (lane)] = 1.0f;
+    values[rowLanesOn] = 1.0f;
+}
+} // namespace keld::rowandel
