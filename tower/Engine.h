@@ -2,8 +2,13 @@
 
 #include "tower/Cards.h"
 #include "tower/Material.h"
+#include "tower/TakeQueue.h"
 #include "tower/Theory.h"
+#include "tower/ViewSnapshot.h"
 
+#include <juce_core/juce_core.h>
+
+#include <atomic>
 #include <type_traits>
 
 namespace keld::tarn
@@ -42,6 +47,52 @@ public:
         /** Compiles a material. Message thread: the result is posted to the engine. */
         static EngineMaterial from (const Material& m);
     };
+
+    //==============================================================================
+    // Shared with the message thread.
+
+    /** Sample rate of the device, set by the processor's preparation. */
+    double sampleRate = 44100.0;
+
+    /** The tower's random generator; seeded randomly here, with a fixed seed at every
+        preparation. */
+    juce::Random random;
+
+    /** The material rung now (audio thread), and its pending slot: the message thread copies a
+        new one into pendingMaterial under materialLock and raises materialPending; the block
+        takes it with a single try of the lock (takePendingMaterial). */
+    EngineMaterial material {};
+    juce::SpinLock materialLock;
+    EngineMaterial pendingMaterial {};
+    std::atomic<bool> materialPending { false };
+
+    /** The call for the next lead end: 0 none, 1 BOB, 2 SINGLE. */
+    std::atomic<int> pendingCall { 0 };
+
+    /** Take recording: the message thread's switch, the block's own copy of it, and the queue of
+        recorded events (this engine writes, the processor drains). */
+    std::atomic<bool> takeArmed { false };
+    bool takeActive = false;
+    TakeFifo takeFifo;
+
+    /** The display snapshot: the block only tries viewLock and skips a busy write; the editor
+        holds it while it copies the record. */
+    juce::SpinLock viewLock;
+    ViewSnapshot viewSnapshot {};
+
+    /** Audio thread, at the start of the block: takes a posted material when the flag is set and
+        the lock is free at once. Returns whether it took one. Never waits. */
+    bool takePendingMaterial() noexcept
+    {
+        if (! materialPending.load (std::memory_order_acquire))
+            return false;
+        if (! materialLock.tryEnter())
+            return false;
+        material = pendingMaterial;
+        materialPending.store (false);
+        materialLock.exit();
+        return true;
+    }
 };
 
 static_assert (std::is_trivially_copyable_v<Engine::EngineMaterial>,
