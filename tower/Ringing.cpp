@@ -43,6 +43,22 @@ unsigned placesMade (int kind, int a, int leadLength, int w, Call call) noexcept
 }
 
 bool isMade (unsigned mask, int index) noexcept { return (mask >> index) & 1u; } // index from 0
+
+/** True when two ringers would ring the same plain changes from here on: every field that a
+    plain change reads or writes is equal. */
+bool sameChangeState (const Ringing& a, const Ringing& b) noexcept
+{
+    if (a.leadPosition != b.leadPosition || a.rotation != b.rotation || a.addLength != b.addLength
+        || a.fireOffset != b.fireOffset || a.swapped != b.swapped || a.mirrored != b.mirrored
+        || a.shrinking != b.shrinking || a.rowLength != b.rowLength || a.bells != b.bells
+        || a.workingBells != b.workingBells || a.kind != b.kind || a.coverBell != b.coverBell
+        || a.leadLength != b.leadLength)
+        return false;
+    for (int i = 0; i < Ringing::maxBells; ++i)
+        if (a.row[i] != b.row[i])
+            return false;
+    return true;
+}
 } // namespace
 
 void Ringing::restart (int count, int methodChoice) noexcept
@@ -264,10 +280,14 @@ void Ringing::next() noexcept
         return;
     }
 
-    // Ring a copy on with plain changes until it comes back to the start.
+    // Ring a copy on with plain changes until it comes back to the start. Plain changes follow
+    // from the state alone, so once the copy is back where it set out without having passed the
+    // start it would only go round the same circle: the start is out of reach and the search
+    // ends there rather than ringing the rest of the look-ahead.
     Ringing ahead = *this;
     ahead.pendingCall = 0;
     ahead.heldCall = 0;
+    const Ringing origin = ahead;
     changesToRounds = -1;
     for (int changes = 1; changes <= maxLookAhead; ++changes)
     {
@@ -277,6 +297,8 @@ void Ringing::next() noexcept
             changesToRounds = changes;
             break;
         }
+        if (sameChangeState (ahead, origin))
+            break;
     }
 }
 

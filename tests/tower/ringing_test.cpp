@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -472,6 +473,51 @@ TEST (Ringing, ChangesToRoundsIsPlainAndGivesUpBeyondTheLookAhead)
         EXPECT_EQ (minor.changesToRounds, lead < 2 ? -1 : 0) << "after lead " << lead + 1;
     }
     EXPECT_EQ (rowText (minor), "123456");
+}
+
+// The count after every change equals ringing a copy on plain, change by change, up to the full
+// look-ahead, whatever calls drove the ringer where it stands (seeded random calls, every method,
+// 1 to 8 bells).
+TEST (Ringing, ChangesToRoundsMatchesRingingACopyOnPlain)
+{
+    const auto ringPlain = [] (Ringing copy)
+    {
+        copy.pendingCall = 0;
+        copy.heldCall = 0;
+        for (int changes = 1; changes <= Ringing::maxLookAhead; ++changes)
+        {
+            copy.advance (Call::plain);
+            if (copy.atStart())
+                return changes;
+        }
+        return -1;
+    };
+
+    std::mt19937 random (20240611u);
+    int found = 0, lost = 0;
+    for (int method = 0; method <= 9; ++method)
+    {
+        for (int n = 1; n <= 8; ++n)
+        {
+            SCOPED_TRACE (label (method, n));
+            auto r = started (n, method);
+            for (int change = 0; change < 300; ++change)
+            {
+                if (random() % 9 == 0)
+                    r.pendingCall = 1 + static_cast<int> (random() % 2);
+                r.next();
+                const int expected = r.atStart() ? 0 : ringPlain (r);
+                ASSERT_EQ (r.changesToRounds, expected) << "after change " << change + 1;
+                if (expected > 0)
+                    ++found;
+                else if (expected < 0)
+                    ++lost;
+            }
+        }
+    }
+    // Both outcomes were exercised.
+    EXPECT_GT (found, 100);
+    EXPECT_GT (lost, 100);
 }
 
 TEST (Ringing, NextAllocatesNothing)
