@@ -29,23 +29,13 @@ juce::String percent (float product)
 {
     return juce::String ((juce::int64) roundEven (product)) + "%";
 }
-
-/** A whole-number row value read by truncation and limited to lo..hi (NaN reads as lo). */
-int wholeValue (float value, int lo, int hi) noexcept
-{
-    if (! (value >= (float) lo))
-        return lo;
-    if (value >= (float) hi)
-        return hi;
-    return (int) value;
-}
 } // namespace
 
 bool Lanes::isNeutral (int lane) const noexcept
 {
     lane = juce::jlimit (0, numLanes - 1, lane);
     const float neutral = laneNeutralValues[(size_t) lane];
-    for (int step = 0; step < laneSteps; ++step)
+    for (int step = 0; step < stepsPerLane; ++step)
         if (! (std::abs (at (lane, step) - neutral) <= laneNeutralTolerance))
             return false;
     return true;
@@ -102,11 +92,11 @@ void rollLane (Values& values, Material& lanes, int lane, float amount, juce::Ra
     if (random.nextFloat() < 0.75f * a + 0.25f)
         lengthValue = (float) lengthPool[random.nextInt ((int) std::size (lengthPool))];
 
-    const int length = wholeValue (lengthValue, 1, laneSteps);
+    const int length = intValue (lengthValue, 1, stepsPerLane);
 
     // 2. Steps: each step either keeps its value or draws a new one by its lane's rule. A number
     //    is drawn only on the branches that use it.
-    for (int i = 0; i < laneSteps; ++i)
+    for (int i = 0; i < stepsPerLane; ++i)
     {
         if (! (random.nextFloat() < 0.85f * a + 0.15f))
             continue;

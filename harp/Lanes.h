@@ -8,7 +8,7 @@
 
 namespace keld::rowandel
 {
-constexpr int laneSteps = 32;
+constexpr int stepsPerLane = 32;
 
 /** Lane indices; also the digit in a lane's parameter ids. */
 enum Lane : int
@@ -28,15 +28,15 @@ inline constexpr std::array<float, numLanes> laneNeutralValues { 0.0f, 0.0f, 0.7
 /** How far a step may lie from its lane's neutral value and still count as neutral. */
 constexpr float laneNeutralTolerance = 1.0e-4f;
 
-using LaneSteps = std::array<float, (size_t) (numLanes * laneSteps)>;
+using LaneSteps = std::array<float, (size_t) (numLanes * stepsPerLane)>;
 
 /** Every step of every lane at its lane's neutral value. */
 constexpr LaneSteps makeNeutralSteps() noexcept
 {
     LaneSteps a {};
     for (int lane = 0; lane < numLanes; ++lane)
-        for (int step = 0; step < laneSteps; ++step)
-            a[(size_t) (lane * laneSteps + step)] = laneNeutralValues[(size_t) lane];
+        for (int step = 0; step < stepsPerLane; ++step)
+            a[(size_t) (lane * stepsPerLane + step)] = laneNeutralValues[(size_t) lane];
     return a;
 }
 
@@ -46,8 +46,8 @@ struct Lanes
 {
     LaneSteps steps = makeNeutralSteps();
 
-    float& at (int lane, int step) noexcept { return steps[(size_t) (lane * laneSteps + step)]; }
-    float at (int lane, int step) const noexcept { return steps[(size_t) (lane * laneSteps + step)]; }
+    float& at (int lane, int step) noexcept { return steps[(size_t) (lane * stepsPerLane + step)]; }
+    float at (int lane, int step) const noexcept { return steps[(size_t) (lane * stepsPerLane + step)]; }
 
     /** True when all 32 steps of `lane` lie within laneNeutralTolerance (inclusive) of the lane's
         neutral value. Length and switch do not matter. Lanes outside 0..6 are limited to it. */

@@ -30,6 +30,20 @@ const ParamSpec& getParamSpec (int index);
 /** A value array holding every row's default (the INIT sound). */
 Values defaultValues();
 
+/** A toggle or momentary value counts as on above 0.5. */
+constexpr bool isOn (float value) noexcept { return value > 0.5f; }
+
+/** A choice or integer value read by truncating toward zero and limiting to lo..hi; a value that
+    is not a number reads as lo. */
+constexpr int intValue (float value, int lo, int hi) noexcept
+{
+    if (! (value >= (float) lo))
+        return lo;
+    if (value >= (float) hi)
+        return hi;
+    return (int) value;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Row numbers.
 

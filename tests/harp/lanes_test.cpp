@@ -21,7 +21,7 @@ Values valuesWithLanesOff()
 Material filled (int lane, float value)
 {
     Material m;
-    for (int i = 0; i < laneSteps; ++i)
+    for (int i = 0; i < stepsPerLane; ++i)
         m.at (lane, i) = value;
     return m;
 }
@@ -43,7 +43,7 @@ TEST (HarpLanes, LayoutIsLaneMajorAndDefaultIsNeutral)
     for (int lane = 0; lane < numLanes; ++lane)
     {
         EXPECT_TRUE (m.isNeutral (lane)) << lane;
-        for (int i = 0; i < laneSteps; ++i)
+        for (int i = 0; i < stepsPerLane; ++i)
             EXPECT_EQ (m.steps[(size_t) (lane * 32 + i)], neutral[lane]);
     }
 
@@ -273,7 +273,7 @@ TEST (HarpLanes, RolledValuesStayInTheirDomains)
             }
 
             EXPECT_TRUE (m.at (laneNote, 0) == 0.0f || m.at (laneNote, 0) == 1.0f);
-            for (int i = 0; i < laneSteps; ++i)
+            for (int i = 0; i < stepsPerLane; ++i)
             {
                 const float note = m.at (laneNote, i);
                 EXPECT_TRUE (std::set<float> ({ 0, 1, 2, 3, 6, 7, 8, 9, 11, 12 }).count (note)) << note;
@@ -308,7 +308,7 @@ TEST (HarpLanes, FullAmountRenewsEveryStepAndTheLength)
             juce::Random r (seed);
             rollLane (v, m, lane, 1.0f, r);
             EXPECT_TRUE (isLengthFromPool (v[(size_t) laneLengthRow (lane)]));
-            for (int i = 0; i < laneSteps; ++i)
+            for (int i = 0; i < stepsPerLane; ++i)
                 EXPECT_NE (m.at (lane, i), 99.0f) << "lane " << lane << " step " << i;
         }
 }
@@ -327,7 +327,7 @@ TEST (HarpLanes, ZeroAmountOnlyReturnsStepsToNeutral)
             Material m = filled (lane, start);
             juce::Random r (seed);
             rollLane (v, m, lane, 0.0f, r);
-            for (int i = (lane == laneNote ? 1 : 0); i < laneSteps; ++i)
+            for (int i = (lane == laneNote ? 1 : 0); i < stepsPerLane; ++i)
             {
                 const float s = m.at (lane, i);
                 EXPECT_TRUE (s == start || s == laneNeutralValues[(size_t) lane]) << "lane " << lane << " " << s;
@@ -369,11 +369,11 @@ TEST (HarpLanes, RollLimitsItsLaneAndLength)
             Values v = defaultValues();
             v[(size_t) laneLengthRow (laneGate)] = badLength;
             Material m = filled (laneGate, 0.0f);
-            for (int i = 0; i < laneSteps; ++i)
+            for (int i = 0; i < stepsPerLane; ++i)
                 m.at (laneRatchet, i) = 3.0f;
             juce::Random r (seed);
             rollLane (v, m, laneGate, 0.0f, r);
-            for (int i = 0; i < laneSteps; ++i)
+            for (int i = 0; i < stepsPerLane; ++i)
                 ASSERT_EQ (m.at (laneRatchet, i), 3.0f);
         }
 }

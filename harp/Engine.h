@@ -1,0 +1,386 @@
+#pragma once
+
+#include "harp/Lanes.h"
+#include "harp/Params.h"
+#include "tower/TakeQueue.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+#include <type_traits>
+
+namespace keld::rowandel
+{
+// ---------------------------------------------------------------------------------------------
+// Scales.
+
+/** The SCALE choice. */
+enum class Scale : int
+{
+    theChord = 0,
+    chromatic,
+    minor,
+    dorian,
+    phrygian,
+    lydian,
+    mixolydian,
+    locrian,
+    major,
+    harmonicMinor,
+    melodicMinor,
+    minorPentatonic,
+    majorPentatonic,
+    wholeTone
+};
+
+constexpr int numScales = 14;
+
+/** The semitone steps above the key of a fixed scale, and their number in `count`. THE CHORD,
+    which is made from the held notes, and values outside 0..13 have no steps (nullptr, 0). */
+const int* getScaleSteps (Scale scale, int& count) noexcept;
+
+/** Sets `flags` to the pitch classes of `scale` over `key` (0..11; other values wrap). THE CHORD
+    is the pitch classes of `notes` with every gap of three or more empty semitones given one
+    passing tone, chosen from the chord's root, in four passes; with no notes it is chromatic
+    and it ignores the key. A scale outside 0..13 leaves every flag clear. */
+void scaleFlags (bool flags[12], int key, Scale scale, const int* notes, int count) noexcept;
+
+/** Moves `note` by scale degrees in the scale of `flags`: +-100 is an octave and +-200 two
+    (in semitones), 0 leaves it, any other count moves that many degrees up (positive) or down,
+    each degree one semitone and then on past notes outside the scale while within 1..126. The
+    note stays within 0..127. Shared by the canon and the ornaments. */
+int moveDegrees (int note, int degrees, const bool flags[12]) noexcept;
+
+// ---------------------------------------------------------------------------------------------
+// Tables of the step clock, the arc and the canon.
+
+/** Beats of a RATE choice (1 BAR = `beatsPerBar`, at least 1). */
+double getRateBeats (int choice, int beatsPerBar) noexcept;
+
+/** Beats of a RUBBER OVER choice. */
+double getRubberCycleBeats (int choice, int beatsPerBar) noexcept;
+
+/** Bars of an ARC LENGTH choice: 1, 2, 4 or 8. */
+int getArcBars (int index) noexcept;
+
+/** Scale degrees of a CANON INTERVAL choice (+-100 an octave, +-200 two). */
+int getCanonIntervalDegrees (int choice) noexcept;
+
+/** Steps of the CANON DELAY choices 0..5. */
+int getCanonDelaySteps (int choice) noexcept;
+
+// ---------------------------------------------------------------------------------------------
+/** The harp's display state: a plain record the audio thread writes once per block while it holds
+    the engine's viewLock, and that the harp panel copies whole under the same lock. The hit
+    counters, lastRightString and arcPhase are written by the step outside the lock. */
+struct ViewSnapshot
+{
+    static constexpr int maxStrings = 48;
+
+    std::int32_t stringCount = 0;                       // strings shown, at most 48
+    std::array<std::int32_t, maxStrings> stringNotes {}; // MIDI note of each string, string order
+    std::array<std::uint8_t, maxStrings> stringHeld {};  // 1: a held key in its own octave
+    std::array<std::int32_t, maxStrings> rightHits {};   // notes per string, only grow
+    std::array<std::int32_t, maxStrings> leftHits {};
+    std::array<std::int32_t, maxStrings> canonHits {};
+    std::int32_t lastRightString = -1;                  // -1 when none or no longer a string
+    std::array<std::int32_t, numLanes> laneSteps { -1, -1, -1, -1, -1, -1, -1 }; // -1: not shown
+    std::int64_t stepCount = 0;
+    std::int64_t cycleSteps = 1;                        // steps until the whole pattern repeats
+    std::int64_t homeIn = 1;                            // steps left until it is home again
+    float arcPhase = -1.0f;                             // 0..1, -1 when ARC is off
+    float arcAmount = 0.0f;
+    float openAmount = 0.0f;
+    std::uint8_t running = 0;
+    std::uint8_t holding = 0;                           // HOLD or pedal, and keys latched
+    std::uint8_t frozen = 0;
+    std::uint8_t restHeld = 0;
+    std::int32_t noteCount = 0;                         // keys in use
+    std::int32_t letThroughChannel = 0;                 // channel of the last key not for the harp
+    std::int32_t outsideKeys = 0;                       // keys outside the key range since the last taken
+    std::int32_t mode = 0;                              // MODE
+};
+
+static_assert (std::is_trivially_copyable_v<ViewSnapshot>);
+
+// ---------------------------------------------------------------------------------------------
+/** The harp: held keys become strings over octaves, and a clock walks the strings step by step,
+    shaped by the lanes, the arc, two hands, the canon and the performance keys. Plain fixed-size
+    data throughout: nothing on the audio thread allocates, locks or waits. Large: make it on the
+    heap. */
+class Engine
+{
+public:
+    static constexpr int maxKeys = 32;
+    static constexpr int maxStrings = 48;
+    static constexpr int maxPath = 96;
+    static constexpr int maxSounding = 256;
+    static constexpr int maxQueued = 1024;
+    static constexpr int freezeSlots = 8;
+    static constexpr int maxFrozenNotes = 32;
+    static constexpr int minNoteSamples = 8;
+
+    /** A list of up to 32 keys, in the order its rule keeps them. Keys beyond 32 are not taken. */
+    struct KeyList
+    {
+        struct Key
+        {
+            int note = 0;      // 0..127
+            int velocity = 0;  // 1..127
+        };
+
+        std::array<Key, maxKeys> keys {};
+        int count = 0;
+
+        void clear() noexcept { count = 0; }
+        bool empty() const noexcept { return count <= 0; }
+        int indexOf (int note) const noexcept;
+        bool contains (int note) const noexcept { return indexOf (note) >= 0; }
+
+        /** A key pressed (again): its old entry goes and it joins at the end, so the list stays
+            in the order the keys were last pressed. Ignored when the list is full of others. */
+        void press (int note, int velocity) noexcept;
+
+        /** Joins at the end unless already there (or the list is full). */
+        void add (int note, int velocity) noexcept;
+
+        /** Removes a key, keeping the others' order. Returns whether it was there. */
+        bool release (int note) noexcept;
+
+        /** Same count and the same notes in the same order (velocities are not compared). */
+        bool sameNotes (const KeyList& other) const noexcept;
+
+        /** Copies the notes, in list order, into `dest` (room for maxKeys); returns the count. */
+        int notes (int* dest) const noexcept;
+    };
+
+    /** One string: a key in one of its octaves. */
+    struct HarpString
+    {
+        int note = 0;           // MIDI note 0..127
+        int velocity = 0;       // the key's velocity
+        std::uint8_t home = 0;  // 1 in the key's own octave, 0 for an octave copy
+    };
+
+    /** One note of a step as it was played, for FREEZE. */
+    struct FrozenNote
+    {
+        int note = 0;           // final MIDI note after every shift
+        int velocity = 1;       // 1..127
+        int channel = 1;        // 1..16
+        float offset = 0.0f;    // start, as a fraction of the step
+        float length = 0.0f;    // length, as a fraction of the step
+        std::uint8_t left = 0;  // 1 when it went to the left hand
+    };
+
+    struct FrozenStep
+    {
+        std::array<FrozenNote, maxFrozenNotes> notes {};
+        int count = 0;
+    };
+
+    /** A note whose note-on was sent and whose note-off is due. */
+    struct SoundingNote
+    {
+        int note = 0;
+        int channel = 1;
+        int start = 0;  // sample offset in the current block
+        int end = 0;    // sample offset of the note-off; may lie beyond the block
+    };
+
+    /** A note (or canon copy) that falls in a later block. */
+    struct QueuedNote
+    {
+        int sample = 0;  // offset from the start of the current block
+        int note = 0;
+        int velocity = 0;
+        int channel = 1;
+        int length = 0;  // samples
+        std::uint8_t kind = 0;
+    };
+
+    /** Note kinds. */
+    enum NoteKind : std::uint8_t
+    {
+        noteRight = 0,  // the right hand, or the only hand
+        noteLeft = 1,
+        noteCanon = 2
+    };
+
+    /** What the processor's block knows of the host's playhead (or the standalone's). */
+    struct Playhead
+    {
+        bool standalone = true;
+        bool playing = false;
+        double position = 0.0;  // quarter notes since the start
+        double tempo = 120.0;   // BPM
+        int numerator = 4;      // beats per bar, at least 1
+    };
+
+    Engine() = default;
+    Engine (const Engine&) = delete;
+    Engine& operator= (const Engine&) = delete;
+
+    // --- Preparation and the block -------------------------------------------------------------
+
+    /** Before playing (never during a block): the rate, the output's room, a reseeded random
+        generator, the clock reset; sounding and queued notes are forgotten. */
+    void prepare (double newSampleRate);
+
+    /** The harp's share of one audio block: takes posted lanes, follows the transport, reads
+        `input` event by event, plays the steps into `output` and publishes the snapshot. */
+    void processBlock (const Values& values, const juce::MidiBuffer& input, int numSamples,
+                       const Playhead& playhead);
+
+    /** One incoming event at sample `sample` of the block: keys, sustain, pressure, panic. */
+    void handleEvent (const juce::MidiMessage& message, int sample, const Values& values);
+
+    // --- Strings and scales --------------------------------------------------------------------
+
+    /** Rebuilds the strings and the sorted notes from `current` over OCTAVES + `extra` octaves
+        (1..6) in OCTAVE DIRECTION, sorted by note except in ORDER, and keeps the root the
+        current keys are heard in. */
+    void buildStrings (const Values& values, int extra) noexcept;
+
+    /** The root pitch class that a set of notes is heard in; 0 for none. */
+    static int detectRoot (const int* notes, int count) noexcept;
+
+    /** The pitch classes of KEY (the detected root for ROOT) and SCALE over the current keys: the
+        scale the canon and the ornaments move in. */
+    void keyScaleFlags (bool flags[12], const Values& values) const noexcept;
+
+    // --- Step clock ----------------------------------------------------------------------------
+
+    /** Plays the stretch [from, to) of the current block with steps of `stepBeats`. */
+    void runSteps (int from, int to, const Values& values, double stepBeats);
+
+    // --- Step ----------------------------------------------------------------------------------
+
+    /** Plays step `stepIndex` at sample `sample` of the current block. */
+    void fireStep (std::int64_t stepIndex, int sample, double stepBeats, double endBeat, const Values& values);
+
+    // --- Note output ---------------------------------------------------------------------------
+
+    /** Sends one step note now or in a later block, and its canon copy. */
+    void emitWithCanon (int sample, int note, int velocity, int channel, int length, std::uint8_t kind,
+                        const Values& values, double stepBeats);
+
+    /** Writes one note-on now and schedules its note-off. */
+    void noteOn (int sample, int note, int velocity, int channel, int length, std::uint8_t kind);
+
+    /** Ends every harp note (note-offs appended to `into`) and resets keys, strings and run. */
+    void standDown (juce::MidiBuffer& into);
+
+    /** Brings the latch in line with HOLD and the sustain pedal. */
+    void syncHold (const Values& values, int sample);
+
+    // =============================================================================================
+    // State. Plain members, read and written by the audio thread unless marked otherwise.
+
+    // Keys and strings.
+    KeyList held;      // keys down now, in the order last pressed
+    KeyList latched;   // keys the latch (HOLD or the pedal) holds
+    KeyList current;   // keys the strings are built from
+    bool latchEngaged = false;
+    std::array<HarpString, maxStrings> strings {};
+    int stringCount = 0;
+    std::array<int, maxStrings> sortedNotes {};  // the strings' notes, ascending
+    int sortedCount = 0;
+    int detectedRoot = 0;                        // pitch class 0..11
+
+    // Timing of the current block.
+    double sampleRate = 44100.0;
+    double blockStartBeat = 0.0;
+    int blockStartSample = 0;
+    double samplesPerBeat = 22050.0;
+    int beatsPerBar = 4;
+    int blockLength = 0;
+
+    // Step clock.
+    bool running = false;
+    bool freeRun = false;
+    std::int64_t stepIndex = 0;
+    bool resync = true;
+    double stepBeatsMemo = 0.0;
+    double lastFiredBeat = -1.0e9;
+    int pendingStart = -1;
+    std::int64_t pendingStep = -1;
+    int pendingStepSample = -1;
+    double pendingStepEnd = 0.0;
+    double nextClockBeat = 0.0;
+
+    // Walk.
+    std::array<int, maxPath> path {};
+    int pathLength = 0;
+    int pathPos = 0;
+    int walkString = 0;
+    int lastNote = -1;
+    int lastDirection = 1;
+    int lastString = -1;
+    int builtExtra = -1;
+    bool stringsDirty = true;
+    bool restartPath = true;
+    float arcValue = 0.0f;
+    float openValue = 0.0f;
+    std::int64_t laneCounter = 0;
+    std::int64_t stepCounter = 0;
+    std::int64_t shownLaneCounter = -1;
+    double lastStepBeat = -1.0;
+    int stepSamples = 4096;
+    std::int64_t lateStep = -1;
+    std::int64_t lateSample = 0;
+    double lateEnd = 0.0;
+
+    // FREEZE.
+    std::array<FrozenStep, freezeSlots> freezeRing {};
+    int freezeWrite = 0;
+    int freezeCount = 0;
+    bool freezeOn = false;
+    int freezeAnchor = 0;
+    int freezeIndex = 0;
+
+    juce::Random random;
+
+    // Note output.
+    juce::MidiBuffer output;  // room reserved in prepare()
+    std::array<SoundingNote, maxSounding> sounding {};
+    int soundingCount = 0;
+    std::array<QueuedNote, maxQueued> queuedNotes {};
+    int queuedCount = 0;
+    std::bitset<16 * 128> thruNotes;  // bit (channel - 1) * 128 + note: passed through unchanged
+
+    // Input.
+    bool sustain = false;
+    float pressure = 0.0f;
+    float modWheel = 0.0f;
+    int lastVelocity = 100;
+    int newestKey = -1;
+    int wrongChannel = 0;
+    int outsideKeys = 0;
+    bool hostPlaying = false;
+    bool wasPlaying = false;
+    double expectedBeat = -1.0;
+    double freeRunBeat = 0.0;
+    std::int64_t absoluteSample = 0;
+
+    // Lanes and their pending slot: the message thread enters lanesLock, copies into
+    // pendingLanes and raises lanesPending; the block only tries the lock.
+    Lanes lanes;
+    Lanes pendingLanes;
+    juce::SpinLock lanesLock;
+    std::atomic<bool> lanesPending { false };
+
+    // Take: armed by the message thread, followed once per block.
+    std::atomic<bool> takeArmed { false };
+    bool takeActive = false;
+    keld::tarn::TakeFifo takeFifo;
+
+    // Display: the block only tries viewLock; the harp panel holds it while it copies.
+    juce::SpinLock viewLock;
+    ViewSnapshot viewSnapshot;
+};
+} // namespace keld::rowandel
