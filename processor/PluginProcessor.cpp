@@ -1,0 +1,246 @@
+#include "processor/PluginProcessor.h"
+
+#include "editor/PluginEditor.h"
+#include "processor/ParameterLayout.h"
+#include "processor/PendingSlot.h"
+
+#include <cmath>
+#include <memory>
+
+//==============================================================================
+KeldTarnProcessor::KeldTarnProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, &undoManager, "KELD_TARN", createLayout())
+{
+    for (int i = 0; i < numTowerParams; ++i)
+    {
+        const auto& id = keld::tarn::getParamSpec (i).id;
+        towerParams[(size_t) i] = apvts.getParameter (id);
+        towerRaw[(size_t) i] = apvts.getRawParameterValue (id);
+        jassert (towerParams[(size_t) i] != nullptr && towerRaw[(size_t) i] != nullptr);
+    }
+
+    for (int i = 0; i < numHarpParams; ++i)
+    {
+        const auto id = harpId (i);
+        harpParams[(size_t) i] = apvts.getParameter (id);
+        harpRaw[(size_t) i] = apvts.getRawParameterValue (id);
+        jassert (harpParams[(size_t) i] != nullptr && harpRaw[(size_t) i] != nullptr);
+    }
+
+    towerValues = keld::tarn::defaultValues();
+    harpValues = keld::rowandel::defaultValues();
+
+    postHeld();
+
+    startTimer (100);
+}
+
+KeldTarnProcessor::~KeldTarnProcessor()
+{
+    stopTimer();
+}
+
+//==============================================================================
+const juce::String KeldTarnProcessor::getName() const { return "KELD TARN"; }
+
+void KeldTarnProcessor::prepareToPlay (double sampleRate, int)
+{
+    scratchMidi.ensureSize (8192);
+
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    // The tower: its clock and generator start afresh.
+    towerEngine.sampleRate = rate;
+    towerEngine.random.setSeed (towerSeed);
+
+    if (towerEngine.material.townCount == 0 && ! towerEngine.materialPending.load())
+        towerEngine.material = keld::tarn::Engine::EngineMaterial::from (keld::tarn::Material::makeDefault());
+
+    postMaterial (currentHeld.material);
+
+    // The harp: its generator and clock start afresh; the notes it was sounding or holding over
+    // are forgotten (no note-offs).
+    auto& harp = harpEngine;
+    harp.sampleRate = rate;
+    harp.output.ensureSize (32768);
+    harp.soundingCount = 0;
+    harp.queuedCount = 0;
+    harp.random.setSeed (harpSeed);
+    harp.expectedBeat = -1.0;
+    harp.resync = true;
+    harp.pendingStart = -1;
+    harp.pendingStep = -1;
+    harp.pendingStepSample = -1;
+    harp.pendingStepEnd = 0.0;
+    harp.running = false;
+    harp.freeRun = false;
+    harp.wasPlaying = false;
+    harp.freezeCount = 0;
+    harp.freezeOn = false;
+
+    postLanes (currentHeld.lanes);
+
+    sideBuffer.ensureSize (8192);
+    lastInstrument = -1;
+}
+
+void KeldTarnProcessor::releaseResources() {}
+
+void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+}
+
+double KeldTarnProcessor::getTailLengthSeconds() const { return 0.0; }
+bool KeldTarnProcessor::acceptsMidi() const { return true; }
+bool KeldTarnProcessor::producesMidi() const { return true; }
+bool KeldTarnProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* KeldTarnProcessor::createEditor() { return new KeldTarnEditor (*this); }
+bool KeldTarnProcessor::hasEditor() const { return true; }
+
+int KeldTarnProcessor::getNumPrograms() { return 1; }
+int KeldTarnProcessor::getCurrentProgram() { return currentHeld.factory; }
+void KeldTarnProcessor::setCurrentProgram (int) {}
+const juce::String KeldTarnProcessor::getProgramName (int) { return currentHeld.name; }
+void KeldTarnProcessor::changeProgramName (int, const juce::String&) {}
+
+void KeldTarnProcessor::getStateInformation (juce::MemoryBlock&) {}
+void KeldTarnProcessor::setStateInformation (const void*, int) {}
+
+bool KeldTarnProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    const auto in = layout.getMainInputChannelSet();
+    const auto out = layout.getMainOutputChannelSet();
+    return in.size() == 0
+        && (out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono());
+}
+
+void KeldTarnProcessor::timerCallback()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    drainTake();
+}
+
+//==============================================================================
+juce::AudioProcessorValueTreeState::ParameterLayout KeldTarnProcessor::createLayout()
+{
+    return keld::makeParameterLayout();
+}
+
+juce::String KeldTarnProcessor::harpId (int index)
+{
+    return keld::harpIdPrefix + keld::rowandel::getParamSpec (juce::jlimit (0, numHarpParams - 1, index)).id;
+}
+
+//==============================================================================
+namespace
+{
+/** Writes the rows that differ, each in its own gesture. Returns whether it wrote any. */
+template <size_t N>
+bool applyWholeArray (const std::array<juce::RangedAudioParameter*, N>& params,
+                      const std::array<float, N>& values,
+                      const std::function<bool (size_t)>& skip)
+{
+    bool wrote = false;
+    std::array<float, N> current {};
+    for (size_t i = 0; i < N; ++i)
+        current[i] = params[i] != nullptr ? params[i]->convertFrom0to1 (params[i]->getValue()) : values[i];
+
+    for (size_t i = 0; i < N; ++i)
+    {
+        auto* p = params[i];
+        if (p == nullptr || (skip && skip (i)))
+            continue;
+        if (! (std::abs (values[i] - current[i]) > 1.0e-6f))
+            continue;
+
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (values[i]));
+        p->endChangeGesture();
+        wrote = true;
+    }
+    return wrote;
+}
+} // namespace
+
+void KeldTarnProcessor::applyValues (const std::array<float, 83>& values)
+{
+    if (applyWholeArray (towerParams, values, {}))
+        flushParametersToUndo();
+}
+
+void KeldTarnProcessor::applyHarpValues (const std::array<float, 69>& values)
+{
+    const bool wrote = applyWholeArray (harpParams, values, [] (size_t row)
+    {
+        return keld::rowandel::getParamSpec ((int) row).kind == keld::tarn::kindMomentary;
+    });
+    if (wrote)
+        flushParametersToUndo();
+}
+
+void KeldTarnProcessor::flushParametersToUndo()
+{
+    // The parameter tree records parameter changes in the undo manager only on its own timer,
+    // which may run after a later transaction has begun. Copying the state makes it record them
+    // now, in the transaction that is open.
+    apvts.copyState();
+}
+
+//==============================================================================
+void KeldTarnProcessor::postHeld()
+{
+    postMaterial (currentHeld.material);
+    postLanes (currentHeld.lanes);
+}
+
+void KeldTarnProcessor::postMaterial (const keld::tarn::Material& material)
+{
+    // The compiled material is one large plain block; build it off the stack.
+    auto compiled = std::make_unique<keld::tarn::Engine::EngineMaterial> (keld::tarn::Engine::EngineMaterial::from (material));
+    keld::postPending (towerEngine.materialLock, towerEngine.pendingMaterial, towerEngine.materialPending, *compiled);
+}
+
+void KeldTarnProcessor::postLanes (const keld::rowandel::Lanes& lanes)
+{
+    keld::postPending (harpEngine.lanesLock, harpEngine.pendingLanes, harpEngine.lanesPending, lanes);
+}
+
+//==============================================================================
+void KeldTarnProcessor::drainQueue (keld::tarn::TakeFifo& fifo, bool record)
+{
+    constexpr int chunk = 512;
+    keld::tarn::TakeEvent buffer[chunk];
+
+    for (;;)
+    {
+        const int n = fifo.read (buffer, chunk);
+        if (n == 0)
+            break;
+        if (record)
+            takeEvents.insert (takeEvents.end(), buffer, buffer + n);
+    }
+}
+
+void KeldTarnProcessor::drainTake()
+{
+    drainQueue (towerEngine.takeFifo, takeRunning && ! takeFromHarp);
+    drainQueue (harpEngine.takeFifo, takeRunning && takeFromHarp);
+}
+
+void KeldTarnProcessor::reportStatus (const juce::String& text)
+{
+    if (statusCallback)
+        statusCallback (text);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KeldTarnProcessor();
+}

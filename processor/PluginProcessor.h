@@ -1,0 +1,161 @@
+#pragma once
+
+#include "harp/Engine.h"
+#include "harp/Lanes.h"
+#include "harp/Params.h"
+#include "tower/Engine.h"
+#include "tower/Material.h"
+#include "tower/Params.h"
+#include "tower/TakeQueue.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+/** KELD TARN's processor: owns the parameter tree of 152 parameters, the tower and harp engines,
+    the undo history and the held non-parameter state, and hands data between the message thread
+    and the audio thread. */
+class KeldTarnProcessor : public juce::AudioProcessor,
+                          public juce::Timer
+{
+public:
+    static constexpr int numTowerParams = keld::tarn::numParams;   // 83
+    static constexpr int numHarpParams = keld::rowandel::numParams; // 69
+    static constexpr int numParams = numTowerParams + numHarpParams;
+
+    /** Everything that makes up the sound besides the parameters. Message thread only. */
+    struct Held
+    {
+        juce::String name { "INIT" };                    // name shown for the current sound
+        int factory = 0;                                 // last factory program loaded, 0..148
+        keld::tarn::Material material = keld::tarn::Material::makeDefault();
+        bool townFromClip = false;                       // the town was read from a MIDI clip
+        juce::String clip;                               // last clip read into the tower's material
+        keld::rowandel::Material lanes;                  // the harp's seven lanes (neutral by default)
+        juce::String harpClip;                           // last clip read onto the lanes
+    };
+
+    /** What a loaded MIDI clip becomes. */
+    enum ClipUse : int
+    {
+        clipTown = 0,
+        clipBells = 1,
+        clipCard = 2,        // with a ringer index
+        clipRingerClip = 3,  // with a ringer index
+        clipHarpLanes = 4
+    };
+
+    /** The MIDI settings saved with the state. */
+    struct MidiSettings
+    {
+        std::atomic<int> channel { 0 };          // 0 every channel, else 1..16
+        std::atomic<int> outChannel { 1 };       // 1..16, stored and shown only
+        std::atomic<bool> programChange { true };
+        std::atomic<bool> thru { false };        // stored and shown only
+    };
+
+    KeldTarnProcessor();
+    ~KeldTarnProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+    void timerCallback() override;
+
+    //==============================================================================
+    /** The parameter layout the tree is made from: 83 tower rows, then 69 harp rows. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    /** The parameter ID of harp row `index` (limited to 0..68): "harp_" and the row's id. */
+    static juce::String harpId (int index);
+
+    /** Writes a whole tower value array: only rows that differ by more than 1e-6, each in its
+        own change gesture. Message thread. */
+    void applyValues (const std::array<float, 83>& values);
+
+    /** Writes a whole harp value array the same way, never touching the performance keys. */
+    void applyHarpValues (const std::array<float, 69>& values);
+
+    /** Posts the current held material (compiled) and lanes to the engines' pending slots. */
+    void postHeld();
+    void postMaterial (const keld::tarn::Material& material);
+    void postLanes (const keld::rowandel::Lanes& lanes);
+
+    /** Moves waiting take events from both engines' queues into the take list as far as a take
+        is running; everything else they hold is thrown away. Message thread. */
+    void drainTake();
+
+    /** Shows a status text in the editor, when one is open. Message thread. */
+    void reportStatus (const juce::String& text);
+
+    //==============================================================================
+    // Members, in declaration order.
+    std::function<void (const juce::String&)> statusCallback;
+    juce::UndoManager undoManager { 30000, 50 };
+    juce::AudioProcessorValueTreeState apvts;
+
+    std::array<juce::RangedAudioParameter*, 83> towerParams {};
+    std::array<std::atomic<float>*, 83> towerRaw {};
+    std::array<float, 83> towerValues {};
+    keld::tarn::Engine towerEngine;
+
+    std::array<juce::RangedAudioParameter*, 69> harpParams {};
+    std::array<std::atomic<float>*, 69> harpRaw {};
+    std::array<float, 69> harpValues {};
+    keld::rowandel::Engine harpEngine;
+
+    juce::MidiBuffer sideBuffer;
+    int lastInstrument = -1;
+    bool takeFromHarp = false;
+
+    Held currentHeld;
+    std::optional<Held> laneEditBefore;
+    std::optional<std::array<float, 83>> originalTowerValues;
+    std::optional<std::array<float, 69>> originalHarpValues;
+    std::optional<Held> originalHeld;
+    std::array<float, 83> rollTowerValues {};
+    std::array<float, 69> rollHarpValues {};
+    Held rollHeld;
+    bool showingOriginal = false;
+    juce::Random rollRandom;
+
+    MidiSettings midiSettings;
+    juce::MidiBuffer scratchMidi;
+    bool randomRequested = false;
+    bool takeRunning = false;
+    std::vector<keld::tarn::TakeEvent> takeEvents;
+    double takeTempo = 120.0;
+    juce::String lastTakePath;
+
+    /** Seeds the engines' generators get at every preparation, so a prepared processor always
+        draws the same sequence. */
+    static constexpr juce::int64 towerSeed = 0x4b454c44;  // "KELD"
+    static constexpr juce::int64 harpSeed = 0x5441524e;   // "TARN"
+
+private:
+    void flushParametersToUndo();
+    void drainQueue (keld::tarn::TakeFifo& fifo, bool record);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeldTarnProcessor)
+};
