@@ -5,17 +5,25 @@
 
 #include <malloc.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace
 {
-size_t heapInUse()
+std::int64_t heapInUse()
 {
     const auto info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return (std::int64_t) (info.uordblks + info.hblkhd);
 }
 
-/** One life of a processor with an editor opened and closed a few times. */
+/** The framework's editor with nothing of ours in it: the yardstick for what any editor's life
+    leaves in the framework's own caches. */
+struct BareEditor : juce::AudioProcessorEditor
+{
+    explicit BareEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (640, 120); }
+};
+
+/** One life of a processor with our editor opened and closed `editors` times. */
 void oneLife (int editors)
 {
     auto proc = std::make_unique<KeldTarnProcessor>();
@@ -40,6 +48,25 @@ void oneLife (int editors)
         proc->reportStatus ("MIDI  |  SINGLE");
     }
 }
+
+/** The same life with the framework's bare editor. */
+void bareLife (int editors)
+{
+    auto proc = std::make_unique<KeldTarnProcessor>();
+    proc->prepareToPlay (44100.0, 512);
+    for (int e = 0; e < editors; ++e)
+        std::make_unique<BareEditor> (*proc).reset();
+}
+
+/** Heap growth over one call of `f`, with pending messages handled afterwards. */
+template <typename F>
+std::int64_t growth (F&& f)
+{
+    const auto before = heapInUse();
+    f();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return heapInUse() - before;
+}
 } // namespace
 
 TEST (EditorLifecycle, EditorInstallsAndClearsTheStatusCallback)
@@ -51,14 +78,25 @@ TEST (EditorLifecycle, EditorInstallsAndClearsTheStatusCallback)
 TEST (EditorLifecycle, RepeatedLivesLeaveNothingBehind)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    oneLife (2);  // warm up whatever the framework keeps for the program's life
+    // Warm up whatever the framework keeps for the program's life.
+    oneLife (2);
+    bareLife (2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
-    const auto before = heapInUse();
+    // The processor alone: more than a megabyte each (the engines' take queues alone), so one
+    // that stayed behind would show at once.
+    std::int64_t processorsOnly = 0;
     for (int life = 0; life < 6; ++life)
-        oneLife (3);
-    const auto after = heapInUse();
+        processorsOnly += growth ([] { oneLife (0); });
+    EXPECT_LT (processorsOnly, 32 * 1024);
 
-    // A processor holds more than a megabyte (its engines' take queues alone); an editor some
-    // kilobytes. Six lives with eighteen editors may leave no more than framework noise.
-    EXPECT_LT (after, before + 64 * 1024) << "before " << before << ", after " << after;
+    // With editors: the framework's own editor leaves a little in its caches on every life, so
+    // ours is measured against it, life by life in turn.
+    std::int64_t ours = 0, bare = 0;
+    for (int life = 0; life < 6; ++life)
+    {
+        bare += growth ([] { bareLife (3); });
+        ours += growth ([] { oneLife (3); });
+    }
+    EXPECT_LT (ours, bare + 16 * 1024) << "ours " << ours << ", the framework's " << bare;
 }
