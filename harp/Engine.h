@@ -312,6 +312,8 @@ public:
     int pendingStepSample = -1;
     double pendingStepEnd = 0.0;
     double nextClockBeat = 0.0;
+    bool clockStarted = false;  // a MIDI Start went out and no Stop since: whoever ends the
+                                // run sends a Stop (0xFC) while this is set, and clears it
 
     // Walk.
     std::array<int, maxPath> path {};

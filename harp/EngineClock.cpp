@@ -67,4 +67,179 @@ int getCanonDelaySteps (int choice) noexcept
 {
     return canonDelayTable[std::clamp (choice, 0, 5)];
 }
+
+// ---------------------------------------------------------------------------------------------
+// Step clock.
+
+namespace
+{
+    constexpr int maxStepsPerStretch = 4096;
+    constexpr int maxTicksPerStretch = 4096;
+    constexpr double ticksPerBeat = 24.0;
+
+    /** Where the steps of the current block fall: step k's beat after swing and rubber time, and
+        the sample of a beat inside the stretch being played. */
+    struct StepGrid
+    {
+        double q = 0.25;       // step length, beats
+        double swing = 0.0;    // SWING, 0..1
+        double cycle = 4.0;    // rubber cycle, beats
+        bool bent = false;     // rubber time is in play
+        double exponent = 1.0; // 2^(-1.2 x RUBBER)
+
+        double h = 0.0;        // beat at sample l
+        int l = 0;
+        double m = 22050.0;    // samples per beat
+
+        double timeOf (std::int64_t k) const noexcept
+        {
+            double t = (double) k * q;
+            if ((k & 1) != 0)
+                t += swing * 0.5 * q;
+
+            if (bent)
+            {
+                const double c0 = std::floor (t / cycle + 1.0e-9) * cycle;
+                const double f = std::clamp ((t - c0) / cycle, 0.0, 1.0);
+                t = c0 + cycle * std::pow (f, exponent);
+            }
+            return t;
+        }
+
+        /** The sample of beat t, not yet limited to a stretch. */
+        std::int64_t rawSampleOf (double t) const noexcept
+        {
+            return (std::int64_t) l + (std::int64_t) std::floor ((t - h) * m + 1.0e-6);
+        }
+
+        int sampleOf (double t, int from, int to) const noexcept
+        {
+            return (int) std::clamp (rawSampleOf (t), (std::int64_t) from, (std::int64_t) to - 1);
+        }
+    };
+
+    /** The next whole 24th of a beat at or after `beat`. */
+    double clockGridAtOrAfter (double beat) noexcept
+    {
+        return std::ceil (beat * ticksPerBeat - 1.0e-6) / ticksPerBeat;
+    }
+} // namespace
+
+void Engine::runSteps (int from, int to, const Values& values, double stepBeats)
+{
+    const bool clockOut = isOn (values[rowClockOut]);
+
+    // 1. A run waiting to start begins at its sample, on beat 0 and with the step memory reset.
+    if (pendingStart >= 0 && pendingStart < to)
+    {
+        const int p = std::max (from, pendingStart);
+        pendingStart = -1;
+        running = true;
+        freeRun = true;
+        blockStartBeat = 0.0;
+        blockStartSample = p;
+        freeRunBeat = 0.0;
+        resync = true;
+
+        lastStepBeat = -1.0;
+        laneCounter = 0;
+        stepCounter = 0;
+        pathPos = 0;
+        walkString = 0;
+        lastNote = -1;
+        stringsDirty = true;
+        freezeCount = 0;
+        freezeOn = false;
+
+        lastFiredBeat = -1.0e9;
+        nextClockBeat = 0.0;
+
+        if (clockOut)
+        {
+            output.addEvent (juce::MidiMessage::midiStart(), p);
+            clockStarted = true;
+        }
+        from = p;
+    }
+
+    // 2.
+    if (from >= to || ! running)
+        return;
+
+    StepGrid grid;
+    grid.q = stepBeats;
+    grid.swing = (double) values[rowSwing];
+    grid.cycle = getRubberCycleBeats (intValue (values[rowRubberCycle], 0, 3), beatsPerBar);
+    const double rubber = (double) values[rowRubber];
+    grid.bent = grid.cycle > 0.0 && std::abs (rubber) >= 0.0001;
+    grid.exponent = std::pow (2.0, -1.2 * rubber);
+    grid.h = blockStartBeat;
+    grid.l = blockStartSample;
+    grid.m = samplesPerBeat;
+
+    // 3. The stretch in beats.
+    const double endBeat = (double) (to - grid.l) / grid.m + grid.h;
+    const double startBeat = (double) (from - grid.l) / grid.m + grid.h;
+
+    // 4. After a jump of the time base or a change of step length: the first step at or after the
+    //    stretch's start that has not been played yet.
+    if (resync || std::abs (stepBeats - stepBeatsMemo) > 1.0e-9)
+    {
+        auto k = (std::int64_t) std::floor ((startBeat - grid.cycle) / grid.q) - 2;
+        for (;;)
+        {
+            const double t = grid.timeOf (k);
+            if (t >= startBeat - 1.0e-9 && t > lastFiredBeat + 1.0e-9)
+                break;
+            ++k;
+        }
+        stepIndex = k;
+        resync = false;
+        stepBeatsMemo = stepBeats;
+
+        if (startBeat - 1.0e-9 > nextClockBeat)
+            nextClockBeat = clockGridAtOrAfter (startBeat);
+    }
+
+    // 5. A step that found no strings, struck late by the first key: it plays unless the next
+    //    regular step comes first (or at the same sample).
+    if (pendingStepSample >= 0 && pendingStepSample < to)
+    {
+        const int o = std::max (pendingStepSample, from);
+        if (grid.rawSampleOf (grid.timeOf (stepIndex)) > (std::int64_t) o)
+            fireStep (pendingStep, o, stepBeats, pendingStepEnd, values);
+
+        pendingStep = -1;
+        pendingStepSample = -1;
+        pendingStepEnd = 0.0;
+    }
+
+    // 6. Every step due in the stretch. Steps beyond the cap stay due for the next stretch.
+    for (int i = 0; i < maxStepsPerStretch; ++i)
+    {
+        const double t = grid.timeOf (stepIndex);
+        if (t >= endBeat - 1.0e-9)
+            break;
+
+        fireStep (stepIndex, grid.sampleOf (t, from, to), stepBeats, grid.timeOf (stepIndex + 1), values);
+        lastFiredBeat = t;
+        ++stepIndex;
+    }
+
+    // 7. MIDI clock, 24 ticks a beat. Switched off it still follows the grid, so that switching it
+    //    on lands on a whole 24th.
+    if (clockOut)
+    {
+        for (int i = 0; i < maxTicksPerStretch && nextClockBeat < endBeat - 1.0e-9; ++i)
+        {
+            output.addEvent (juce::MidiMessage::midiClock(), grid.sampleOf (nextClockBeat, from, to));
+            // The next 24th, taken from the grid index so that long runs do not drift.
+            nextClockBeat = (std::floor (nextClockBeat * ticksPerBeat + 0.5) + 1.0) / ticksPerBeat;
+        }
+    }
+    else
+    {
+        nextClockBeat = clockGridAtOrAfter (endBeat);
+    }
+}
 } // namespace keld::rowandel

@@ -1,0 +1,495 @@
+#include "harp/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace keld::rowandel
+{
+namespace
+{
+    /** The harp's random generator starts every preparation from this seed, so one performance
+        plays the same way after every preparation. */
+    constexpr juce::int64 preparedSeed = 0x4b454c44; // "KELD"
+
+    constexpr int outputRoom = 32768;
+    constexpr double minTempo = 20.0;
+    constexpr double maxTempo = 400.0;
+    constexpr std::int64_t maxCycleSteps = (std::int64_t) 1 << 40;
+
+    bool latchHolds (const Engine& e, const Values& values) noexcept
+    {
+        return isOn (values[rowHold]) || e.sustain;
+    }
+
+    /** The keys in use: the latched ones while HOLD or the pedal holds them, else the held ones. */
+    int keysInUse (const Engine& e, const Values& values) noexcept
+    {
+        return latchHolds (e, values) ? e.latched.count : e.held.count;
+    }
+
+    int thruBit (int channel, int note) noexcept
+    {
+        return (juce::jlimit (1, 16, channel) - 1) * 128 + juce::jlimit (0, 127, note);
+    }
+
+    /** Sends MIDI Stop at `sample` when the caller's rule asks for it, or when a Start went out
+        that no Stop has followed yet (a clock that starts must stop). */
+    void sendStop (Engine& e, int sample, bool wanted)
+    {
+        if (wanted || e.clockStarted)
+        {
+            e.output.addEvent (juce::MidiMessage::midiStop(), sample);
+            e.clockStarted = false;
+        }
+    }
+
+    /** The run ends at `sample` (last key released, panic, RUN off with nothing held). */
+    void endRun (Engine& e, int sample, bool stopWanted)
+    {
+        sendStop (e, sample, stopWanted);
+        e.running = false;
+        e.freeRun = false;
+        e.pendingStart = -1;
+        e.resync = true;
+    }
+
+    /** syncHold may end the run; it sends a Stop for a free run with CLOCK OUT on. A run whose
+        clock was started and that ends there without one gets its Stop here. */
+    void syncHoldKeepingClock (Engine& e, const Values& values, int sample)
+    {
+        const bool wasRunning = e.running;
+        const bool stopByHold = e.freeRun && isOn (values[rowClockOut]);
+
+        e.syncHold (values, sample);
+
+        if (wasRunning && ! e.running)
+        {
+            if (stopByHold)
+                e.clockStarted = false;
+            else
+                sendStop (e, sample, false);
+        }
+    }
+
+    /** The walk starts over: the host started or jumped. */
+    void restartWalk (Engine& e) noexcept
+    {
+        e.laneCounter = 0;
+        e.stepCounter = 0;
+        e.pathPos = 0;
+        e.walkString = 0;
+        e.lastNote = -1;
+        e.stringsDirty = true;
+        e.freezeCount = 0;
+        e.freezeOn = false;
+    }
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Preparation.
+
+void Engine::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+
+    output.clear();
+    output.ensureSize (outputRoom);
+
+    soundingCount = 0;
+    queuedCount = 0;
+
+    random.setSeed (preparedSeed);
+
+    expectedBeat = -1.0;
+    resync = true;
+    pendingStart = -1;
+    pendingStep = -1;
+    pendingStepSample = -1;
+    pendingStepEnd = 0.0;
+    running = false;
+    freeRun = false;
+    wasPlaying = false;
+    clockStarted = false;
+    freezeCount = 0;
+    freezeOn = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The harp's share of one block.
+
+void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, int numSamples,
+                           const Playhead& playhead)
+{
+    const int n = std::max (0, numSamples);
+    const bool clockOut = isOn (values[rowClockOut]);
+    const bool runOn = isOn (values[rowRun]);
+
+    // 1. New lanes from the message thread, taken only by a single try of the lock.
+    if (lanesPending.load (std::memory_order_acquire) && lanesLock.tryEnter())
+    {
+        lanes = pendingLanes;
+        lanesPending.store (false, std::memory_order_release);
+        lanesLock.exit();
+    }
+
+    // 2.
+    output.clear();
+    blockLength = n;
+    beatsPerBar = std::max (1, playhead.numerator);
+
+    // 3. Tempo.
+    const double tempo = juce::jlimit (minTempo, maxTempo, playhead.standalone ? (double) values[rowTempo]
+                                                                                : playhead.tempo);
+    samplesPerBeat = sampleRate * 60.0 / tempo;
+
+    // 4.
+    syncHoldKeepingClock (*this, values, 0);
+
+    // 5. Transport.
+    hostPlaying = ! playhead.standalone && playhead.playing;
+
+    if (hostPlaying)
+    {
+        const bool followsOn = wasPlaying && expectedBeat >= 0.0
+                               && std::abs (playhead.position - expectedBeat) <= 0.02;
+        if (! followsOn)
+        {
+            // The host started, or jumped: the walk starts over on the host's beat.
+            restartWalk (*this);
+            resync = true;
+            lastStepBeat = -1.0;
+            lastFiredBeat = -1.0e9;
+            nextClockBeat = std::ceil (playhead.position * 24.0 - 1.0e-6) / 24.0;
+
+            if (! wasPlaying)
+            {
+                if (clockOut)
+                {
+                    output.addEvent (juce::MidiMessage::midiStart(), 0);
+                    clockStarted = true;
+                }
+                else
+                {
+                    sendStop (*this, 0, false); // a free run's clock, switched off since
+                }
+            }
+        }
+
+        blockStartBeat = playhead.position;
+        blockStartSample = 0;
+        running = true;
+        freeRun = false;
+        pendingStart = -1;
+    }
+    else if (wasPlaying)
+    {
+        // The host stopped: its run ends, and a free run may take over at once.
+        sendStop (*this, 0, clockOut);
+        running = false;
+        freeRun = false;
+        resync = true;
+
+        if (runOn || (keysInUse (*this, values) > 0 && pendingStart < 0))
+            pendingStart = 0;
+    }
+    else if (freeRun)
+    {
+        blockStartBeat = freeRunBeat;
+        blockStartSample = 0;
+        running = true;
+
+        if (! runOn && keysInUse (*this, values) == 0)
+            endRun (*this, 0, clockOut);
+    }
+    else
+    {
+        running = false;
+        if (runOn || (keysInUse (*this, values) > 0 && pendingStart < 0))
+            pendingStart = 0;
+    }
+    wasPlaying = hostPlaying;
+
+    // 6. Take: the switch follows the message thread's at block starts; a new take begins with a
+    //    tempo marker at the beat of this block's first sample.
+    if (keld::tarn::followTakeSwitch (takeArmed, takeActive))
+    {
+        const double beat = running ? blockStartBeat - (double) blockStartSample / samplesPerBeat : 0.0;
+        takeFifo.push (keld::tarn::TakeEvent::tempoMarker (beat, (float) tempo));
+    }
+
+    // 7. Notes held over from earlier blocks that fall in this one, in queue order.
+    {
+        int kept = 0;
+        for (int i = 0; i < queuedCount; ++i)
+        {
+            const QueuedNote due = queuedNotes[(size_t) i];
+            if (due.sample < n)
+                noteOn (std::max (due.sample, 0), due.note, due.velocity, due.channel, due.length, due.kind);
+            else
+                queuedNotes[(size_t) kept++] = due;
+        }
+        // noteOn never queues, so the entries kept are exactly those still to come.
+        queuedCount = kept;
+    }
+
+    // 8. Step length: HALF doubles it, DOUBLE halves it.
+    double q = getRateBeats (intValue (values[rowRate], 0, 16), beatsPerBar);
+    if (isOn (values[rowHalf]))
+        q *= 2.0;
+    if (isOn (values[rowDouble]))
+        q *= 0.5;
+
+    // 9. The steps between the events, each event at its own sample. A step on the very sample of
+    //    an event plays after the event.
+    int previous = 0;
+    for (const auto metadata : input)
+    {
+        const int e = n > 0 ? juce::jlimit (0, n - 1, metadata.samplePosition) : 0;
+        runSteps (previous, e, values, q);
+
+        // Channel messages are short and kept inside MidiMessage; longer ones (system
+        // exclusive) are not the harp's and pass as raw bytes, so that nothing is allocated.
+        if (metadata.numBytes > 3)
+            output.addEvent (metadata.data, metadata.numBytes, e);
+        else if (metadata.numBytes > 0)
+            handleEvent (metadata.getMessage(), e, values);
+        previous = e;
+    }
+    runSteps (previous, n, values, q);
+
+    // 10. Note-offs that fall in this block; the rest move on by one block.
+    {
+        int kept = 0;
+        for (int i = 0; i < soundingCount; ++i)
+        {
+            SoundingNote note = sounding[(size_t) i];
+            if (note.end < n)
+            {
+                output.addEvent (juce::MidiMessage::noteOff (note.channel, note.note, (juce::uint8) 0),
+                                 std::max (note.end, 0));
+            }
+            else
+            {
+                note.start -= n;
+                note.end -= n;
+                sounding[(size_t) kept++] = note;
+            }
+        }
+        soundingCount = kept;
+    }
+
+    // 11. Shifts into the next block's samples.
+    for (int i = 0; i < queuedCount; ++i)
+        queuedNotes[(size_t) i].sample -= n;
+    if (pendingStart >= 0)
+        pendingStart = std::max (0, pendingStart - n);
+    if (pendingStepSample >= 0)
+        pendingStepSample = std::max (0, pendingStepSample - n);
+
+    // 12. Beats at the block's end.
+    const double endBeat = (double) (n - blockStartSample) / samplesPerBeat + blockStartBeat;
+    if (freeRun)
+        freeRunBeat = endBeat;
+    expectedBeat = hostPlaying ? endBeat : -1.0;
+    absoluteSample += n;
+
+    // 13. Stopped with nothing held: the harp forgets its last chord.
+    if (! running && pendingStart < 0 && keysInUse (*this, values) == 0 && ! current.empty())
+    {
+        current.clear();
+        stringCount = 0;
+        sortedCount = 0;
+        stringsDirty = true;
+    }
+
+    // 14. The display snapshot, skipped when the panel is copying it.
+    if (viewLock.tryEnter())
+    {
+        auto& s = viewSnapshot;
+        s.stringCount = std::min (stringCount, ViewSnapshot::maxStrings);
+        for (int i = 0; i < s.stringCount; ++i)
+        {
+            s.stringNotes[(size_t) i] = strings[(size_t) i].note;
+            s.stringHeld[(size_t) i] = strings[(size_t) i].home;
+        }
+        if (s.lastRightString >= s.stringCount)
+            s.lastRightString = -1;
+
+        const bool lanesOn = isOn (values[rowLanesOn]);
+        const bool lanesShown = running && stringCount > 0 && shownLaneCounter >= -1000000000LL;
+        std::int64_t cycle = std::max (pathLength, 1);
+
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            const bool on = lanesOn && isOn (values[laneOnRow (lane)]);
+            const int len = intValue (values[laneLengthRow (lane)], 1, stepsPerLane);
+
+            s.laneSteps[(size_t) lane] = (on && lanesShown) ? (int) (((shownLaneCounter % len) + len) % len) : -1;
+
+            if (on && ! lanes.isNeutral (lane))
+                cycle = std::min (std::lcm (cycle, (std::int64_t) len), maxCycleSteps);
+        }
+
+        s.stepCount = stepCounter;
+        s.cycleSteps = cycle;
+        s.homeIn = cycle - ((stepCounter % cycle) + cycle) % cycle;
+        s.arcAmount = arcValue;
+        s.openAmount = openValue;
+        s.running = running ? 1 : 0;
+        s.holding = (latchHolds (*this, values) && ! latched.empty()) ? 1 : 0;
+        s.frozen = freezeOn ? 1 : 0;
+        s.restHeld = isOn (values[rowRest]) ? 1 : 0;
+        s.noteCount = keysInUse (*this, values);
+        s.letThroughChannel = wrongChannel;
+        s.outsideKeys = outsideKeys;
+        s.mode = intValue (values[rowMode], 0, 12);
+
+        viewLock.exit();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// One incoming event.
+
+void Engine::handleEvent (const juce::MidiMessage& message, int sample, const Values& values)
+{
+    const int e = sample;
+    const bool clockOut = isOn (values[rowClockOut]);
+    const bool runOn = isOn (values[rowRun]);
+
+    if (message.isNoteOn())
+    {
+        const int channel = message.getChannel();
+        const int note = message.getNoteNumber();
+        const int velocity = std::max (1, (int) message.getVelocity());
+
+        // Not for the harp: another channel, or outside the key range. It passes unchanged and
+        // its note-off will follow it.
+        const int channelIn = intValue (values[rowChannelIn], 0, 16);
+        if (channelIn != 0 && channel != channelIn)
+        {
+            output.addEvent (message, e);
+            thruNotes.set ((size_t) thruBit (channel, note));
+            wrongChannel = channel;
+            return;
+        }
+
+        if (note < intValue (values[rowLowKey], 0, 127) || note > intValue (values[rowHighKey], 0, 127))
+        {
+            output.addEvent (message, e);
+            thruNotes.set ((size_t) thruBit (channel, note));
+            ++outsideKeys;
+            return;
+        }
+
+        // The harp's key.
+        if (isOn (values[rowThru]))
+        {
+            output.addEvent (message, e);
+            thruNotes.set ((size_t) thruBit (channel, note));
+        }
+        wrongChannel = 0;
+        outsideKeys = 0;
+
+        const bool hold = isOn (values[rowHold]);
+        const bool firstKey = hold ? latched.empty() : (sustain ? latched.empty() : held.empty());
+
+        if (hold || sustain)
+        {
+            if (held.empty())
+                latched.clear(); // a new chord replaces the latched one
+            latched.add (note, velocity);
+        }
+
+        held.press (note, velocity);
+        newestKey = note;
+        lastVelocity = velocity;
+
+        if (firstKey)
+        {
+            if (running)
+            {
+                // A chord struck just after a step that fell with nothing held still gets it.
+                const double window = std::min (0.45 * (double) stepSamples, 0.035 * sampleRate);
+                if (lateStep >= 0 && (double) (absoluteSample + e - lateSample) < window)
+                {
+                    pendingStep = lateStep;
+                    pendingStepSample = e + (int) (0.004 * sampleRate);
+                    pendingStepEnd = lateEnd;
+                }
+            }
+            else if (pendingStart < 0)
+            {
+                pendingStart = e + (int) (0.004 * sampleRate); // the run starts 4 ms after the key
+            }
+        }
+        return;
+    }
+
+    if (message.isNoteOff())
+    {
+        const int channel = message.getChannel();
+        const int note = message.getNoteNumber();
+        const auto bit = (size_t) thruBit (channel, note);
+
+        if (thruNotes.test (bit))
+        {
+            output.addEvent (message, e);
+            thruNotes.reset (bit);
+        }
+
+        if (held.release (note) && keysInUse (*this, values) == 0 && ! hostPlaying && ! runOn)
+            endRun (*this, e, freeRun && clockOut);
+        return;
+    }
+
+    if (message.isController())
+    {
+        const int number = message.getControllerNumber();
+        const int value = message.getControllerValue();
+
+        if (number == 64)
+        {
+            sustain = value >= 64;
+            syncHoldKeepingClock (*this, values, e);
+            return; // the pedal is the harp's own
+        }
+
+        if (number == 123 || number == 120)
+        {
+            held.clear();
+            latched.clear();
+            current.clear();
+            stringsDirty = true;
+
+            for (int i = 0; i < soundingCount; ++i)
+            {
+                const auto& s = sounding[(size_t) i];
+                output.addEvent (juce::MidiMessage::noteOff (s.channel, s.note, (juce::uint8) 0), e);
+            }
+            soundingCount = 0;
+            queuedCount = 0;
+
+            if (! hostPlaying && ! runOn)
+                endRun (*this, e, freeRun && clockOut);
+
+            output.addEvent (message, e);
+            return;
+        }
+
+        if (number == 1)
+            modWheel = (float) value / 127.0f;
+
+        output.addEvent (message, e);
+        return;
+    }
+
+    if (message.isChannelPressure())
+        pressure = (float) message.getChannelPressureValue() / 127.0f;
+    else if (message.isAftertouch())
+        pressure = (float) message.getAfterTouchValue() / 127.0f;
+
+    output.addEvent (message, e);
+}
+} // namespace keld::rowandel
