@@ -2,8 +2,9 @@
 
 // The hand-off of non-parameter data (the tower's compiled material, the harp's lanes) from the
 // message thread to the audio thread. The writer copies under the slot's spin lock and raises the
-// flag; the audio thread looks at the flag and tries the lock once, taking the copy only when it
-// got the lock. A busy lock leaves the flag set and the hand-over happens in a later block.
+// flag; the audio thread (in its engine) looks at the flag and tries the lock once, taking the
+// copy only when it got the lock. A busy lock leaves the flag set and the hand-over happens in a
+// later block.
 
 #include <juce_core/juce_core.h>
 
@@ -20,19 +21,4 @@ void postPending (juce::SpinLock& lock, Slot& pending, std::atomic<bool>& flag, 
     flag.exchange (true);
 }
 
-/** Reader side (audio thread): only when the flag is set, one try of the lock; when that
-    succeeds, copy the pending value over the current one and lower the flag. Never waits.
-    Returns whether it took a new value. */
-template <typename Current, typename Slot>
-bool takePending (juce::SpinLock& lock, const Slot& pending, std::atomic<bool>& flag, Current& current) noexcept
-{
-    if (! flag.load (std::memory_order_acquire))
-        return false;
-    if (! lock.tryEnter())
-        return false;
-    current = pending;
-    flag.store (false);
-    lock.exit();
-    return true;
-}
 } // namespace keld
