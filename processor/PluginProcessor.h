@@ -109,6 +109,10 @@ public:
     /** Shows a status text in the editor, when one is open. Message thread. */
     void reportStatus (const juce::String& text);
 
+    /** The MIDI-learn pass over an incoming block: learns, moves mapped parameters and takes out
+        the controllers it used. Audio thread. */
+    void applyMidiLearn (juce::MidiBuffer& midi);
+
     //==============================================================================
     // Members, in declaration order.
     std::function<void (const juce::String&)> statusCallback;
