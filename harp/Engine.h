@@ -368,6 +368,12 @@ public:
     double expectedBeat = -1.0;
     double freeRunBeat = 0.0;
     std::int64_t absoluteSample = 0;
+    // The free run's beat line at one tempo: the beat at an absolute sample and the samples per
+    // beat since. freeRunBeat is measured from it rather than summed block by block, so that a
+    // long run keeps its steps and ticks on the exact sample. anchorSamplesPerBeat 0: none.
+    double anchorBeat = 0.0;
+    std::int64_t anchorSample = 0;
+    double anchorSamplesPerBeat = 0.0;
 
     // Lanes and their pending slot: the message thread enters lanesLock, copies into
     // pendingLanes and raises lanesPending; the block only tries the lock.

@@ -111,6 +111,7 @@ void Engine::prepare (double newSampleRate)
     freeRun = false;
     wasPlaying = false;
     clockStarted = false;
+    anchorSamplesPerBeat = 0.0;
     freezeCount = 0;
     freezeOn = false;
 }
@@ -288,9 +289,23 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
         pendingStepSample = std::max (0, pendingStepSample - n);
 
     // 12. Beats at the block's end.
-    const double endBeat = (double) (n - blockStartSample) / samplesPerBeat + blockStartBeat;
+    double endBeat = (double) (n - blockStartSample) / samplesPerBeat + blockStartBeat;
     if (freeRun)
+    {
+        // Measured from the tempo's anchor, not summed, so that hours of blocks do not drift.
+        if (anchorSamplesPerBeat != samplesPerBeat)
+        {
+            anchorBeat = blockStartBeat;
+            anchorSample = absoluteSample + blockStartSample;
+            anchorSamplesPerBeat = samplesPerBeat;
+        }
+        endBeat = anchorBeat + (double) (absoluteSample + n - anchorSample) / samplesPerBeat;
         freeRunBeat = endBeat;
+    }
+    else
+    {
+        anchorSamplesPerBeat = 0.0;
+    }
     expectedBeat = hostPlaying ? endBeat : -1.0;
     absoluteSample += n;
 
