@@ -278,6 +278,28 @@ public:
     /** Brings the latch in line with HOLD and the sustain pedal. */
     void syncHold (const Values& values, int sample);
 
+    // --- Step voicing (the second half of fireStep) --------------------------------------------
+
+    /** What a step hands its voicing: the chosen notes with their string velocities and the
+        step's lane values (after FILL, the arc's ornaments and the opening's ratchets). */
+    struct StepNotes
+    {
+        std::array<int, maxStrings> notes {};
+        std::array<int, maxStrings> velocities {};
+        int count = 0;
+        int role = 0;               // NOTE lane role; 0 is the MODE walk
+        int octaveLane = 0;         // -2..2
+        float velocityLane = 0.75f; // factor value / 0.75
+        float gateLane = 0.5f;      // factor 2 x value
+        int hits = 1;               // 1..4
+        int ornament = 0;           // 0 NONE, 1 GRACE, 2 MORDENT, 3 TRILL, 4 TURN, 5 PASSING
+    };
+
+    /** Plays a step's notes at `sample`: hits and strum, or an ornament around a single note;
+        velocities and lengths by the lanes, the arc and RATCHET FADE; the two hands. Every note
+        goes through emitWithCanon and into the step's freeze slot. */
+    void voiceStep (const StepNotes& step, int sample, double stepBeats, const Values& values);
+
     // =============================================================================================
     // State. Plain members, read and written by the audio thread unless marked otherwise.
 
@@ -324,6 +346,9 @@ public:
     int lastDirection = 1;
     int lastString = -1;
     int builtExtra = -1;
+    int builtMode = -1;      // MODE, OCTAVES and OCTAVE DIRECTION of the last string build:
+    int builtOctaves = -1;   // a change of any of them rebuilds the strings and the path
+    int builtOctDir = -1;
     bool stringsDirty = true;
     bool restartPath = true;
     float arcValue = 0.0f;

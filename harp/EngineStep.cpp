@@ -1,0 +1,589 @@
+#include "harp/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace keld::rowandel
+{
+namespace
+{
+constexpr int pitchClass (int note) noexcept
+{
+    return ((note % 12) + 12) % 12;
+}
+
+/** CHANGE choices. */
+enum Change : int
+{
+    changeKeepPlace = 0,
+    changeRestart,
+    changeNextBeat,
+    changeNextBar
+};
+
+/** ARC SHAPE choices. */
+enum ArcShape : int
+{
+    arcSwell = 0,
+    arcRise,
+    arcFall,
+    arcBreath
+};
+
+/** OPEN BY choices. */
+enum OpenSource : int
+{
+    openOff = 0,
+    openVelocity,
+    openAftertouch,
+    openModWheel
+};
+
+/** NOTE lane roles. */
+enum Role : int
+{
+    roleMode = 0,
+    roleBass,
+    roleSecond,
+    roleThird,
+    roleFourth,
+    roleFifth,
+    roleTop,
+    roleRoot,
+    roleChordThird,
+    roleChordFifth,
+    roleSeventh,
+    roleNew,
+    roleRepeat
+};
+
+/** ORNAMENT lane values. */
+enum Ornament : int
+{
+    ornamentNone = 0,
+    ornamentGrace,
+    ornamentMordent,
+    ornamentTrill,
+    ornamentTurn,
+    ornamentPassing
+};
+
+/** A lane value rounded to the nearest whole number (halves to even) and limited to lo..hi. */
+int roundLane (float value, int lo, int hi) noexcept
+{
+    if (! (value >= (float) lo))
+        return lo;
+    if (value >= (float) hi)
+        return hi;
+    return juce::jlimit (lo, hi, (int) std::nearbyint (value));
+}
+
+/** The order in which MODE walks `n` strings; returns the number of entries (at most 2n). */
+int buildPath (int mode, int n, int* path) noexcept
+{
+    int length = 0;
+    const auto add = [&] (int index) { path[length++] = index; };
+
+    if (n <= 0)
+        return 0;
+
+    switch (mode)
+    {
+        case modeDown:
+            for (int i = n - 1; i >= 0; --i)
+                add (i);
+            break;
+
+        case modeUpDown:
+            for (int i = 0; i < n; ++i)
+                add (i);
+            if (n >= 3)
+                for (int i = n - 2; i >= 1; --i)
+                    add (i);
+            break;
+
+        case modeUpAndDown:
+            for (int i = 0; i < n; ++i)
+                add (i);
+            for (int i = n - 1; i >= 0; --i)
+                add (i);
+            break;
+
+        case modeDownUp:
+            for (int i = n - 1; i >= 0; --i)
+                add (i);
+            if (n >= 3)
+                for (int i = 1; i <= n - 2; ++i)
+                    add (i);
+            break;
+
+        case modeConverge:
+        case modeDiverge:
+        {
+            for (int lo = 0, hi = n - 1; lo <= hi; ++lo, --hi)
+            {
+                add (lo);
+                if (lo != hi)
+                    add (hi);
+            }
+            if (mode == modeDiverge)
+                std::reverse (path, path + length);
+            break;
+        }
+
+        case modeThumb:
+            if (n == 1)
+                add (0);
+            for (int i = 1; i < n; ++i)
+            {
+                add (0);
+                add (i);
+            }
+            break;
+
+        case modePinky:
+            if (n == 1)
+                add (0);
+            for (int i = 0; i < n - 1; ++i)
+            {
+                add (i);
+                add (n - 1);
+            }
+            break;
+
+        case modeChord:
+            add (0);
+            break;
+
+        case modeUp:
+        case modeOrder:
+        case modeRandom:
+        case modeWalk:
+        default:
+            for (int i = 0; i < n; ++i)
+                add (i);
+            break;
+    }
+    return length;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void Engine::fireStep (std::int64_t index, int sample, double stepBeats, double endBeat, const Values& values)
+{
+    const bool reverse = isOn (values[rowReverse]);
+    const int mode = intValue (values[rowMode], modeUp, modeChord);
+
+    // 1. The step's length in samples.
+    const double stepBeat = (double) (sample - blockStartSample) / samplesPerBeat + blockStartBeat;
+    {
+        const double length = std::floor ((endBeat - stepBeat) * samplesPerBeat);
+        stepSamples = length < 9.0 ? minNoteSamples : (int) std::min (length, 1.0e9);
+    }
+    const int s = stepSamples;
+
+    // 2. The keys the strings come from, and when a new chord takes over (CHANGE).
+    {
+        const bool latchedSource = isOn (values[rowHold]) || sustain;
+        const KeyList& source = latchedSource ? latched : held;
+        bool restartWalk = false;
+
+        if (! source.sameNotes (current))
+        {
+            const int change = intValue (values[rowChange], changeKeepPlace, changeNextBar);
+
+            if (current.empty())
+            {
+                current = source;
+                stringsDirty = true;
+                restartWalk = true;
+            }
+            else if (source.empty() || change == changeKeepPlace || change == changeRestart)
+            {
+                current = source;
+                stringsDirty = true;
+                restartWalk = (change == changeRestart);
+            }
+            else
+            {
+                const double unit = change == changeNextBeat ? 1.0 : (double) std::max (beatsPerBar, 1);
+                const double here = std::floor ((double) index * stepBeats / unit + 1.0e-6);
+                const double before = std::floor (lastStepBeat / unit + 1.0e-6);
+                if (lastStepBeat < 0.0 || here != before)
+                {
+                    current = source;
+                    stringsDirty = true;
+                }
+            }
+        }
+        lastStepBeat = (double) index * stepBeats;
+
+        // 3. The walk starts again: the first chord after silence, and every chord under RESTART.
+        if (restartWalk)
+        {
+            pathPos = 0;
+            walkString = 0;
+            laneCounter = 0;
+            stepCounter = 0;
+            lastNote = -1;
+            restartPath = true;
+        }
+    }
+
+    // 4. The arc.
+    arcValue = 0.0f;
+    viewSnapshot.arcPhase = -1.0f;
+    const bool arcOn = isOn (values[rowArcOn]);
+    if (arcOn)
+    {
+        const double arcBeats = (double) std::max (beatsPerBar, 1) * (double) getArcBars (intValue (values[rowArcBars], 0, 3));
+        const double p = juce::jlimit (0.0, 1.0, std::fmod (std::fmod (stepBeat, arcBeats) + arcBeats, arcBeats) / arcBeats);
+
+        double a = 0.0;
+        switch (intValue (values[rowArcShape], arcSwell, arcBreath))
+        {
+            case arcSwell:  a = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * p); break;
+            case arcRise:   a = p < 0.9 ? p / 0.9 : 1.0 - (p - 0.9) / 0.1; break;
+            case arcFall:   a = p < 0.1 ? p / 0.1 : 1.0 - (p - 0.1) / 0.9; break;
+            case arcBreath: a = 0.5 - 0.5 * std::cos (4.0 * juce::MathConstants<double>::pi * p); break;
+            default: break;
+        }
+
+        arcValue = (float) (juce::jlimit (0.0, 1.0, a) * (double) values[rowArcDepth]);
+        viewSnapshot.arcPhase = (float) p;
+    }
+
+    // 5. The opening.
+    {
+        double open = 0.0;
+        switch (intValue (values[rowOpenSource], openOff, openModWheel))
+        {
+            case openVelocity:   open = (double) lastVelocity / 127.0; break;
+            case openAftertouch: open = (double) pressure; break;
+            case openModWheel:   open = (double) modWheel; break;
+            default: break;
+        }
+        openValue = (float) (open * (double) values[rowOpenDepth]);
+    }
+
+    // 6. Extra octaves, and the strings and the path built again when anything they are made
+    //    from has changed: the keys, the extra octaves, MODE, OCTAVES or OCTAVE DIRECTION.
+    {
+        int extra = (int) std::nearbyint (2.0 * (double) openValue);
+        if (arcOn && isOn (values[rowArcOctaves]))
+            extra += (int) std::nearbyint (2.0 * (double) arcValue);
+
+        const int octaves = intValue (values[rowOctaves], 1, 4);
+        const int octDir = intValue (values[rowOctDir], octDirUp, octDirBoth);
+
+        if (stringsDirty || extra != builtExtra || mode != builtMode || octaves != builtOctaves || octDir != builtOctDir)
+        {
+            const int oldLength = pathLength;
+            const int oldPos = pathPos;
+
+            buildStrings (values, extra); // also hears the root of the current keys
+            const int n = stringCount;
+            pathLength = buildPath (mode, n, path.data());
+
+            if (restartPath || lastNote < 0 || pathLength == 0)
+            {
+                pathPos = 0;
+                walkString = 0;
+            }
+            else
+            {
+                // Go on from the note last played: the nearest path entry, then the one at the
+                // same share of the path, then the lower index.
+                const double f = oldLength < 1 ? 0.0 : (double) oldPos / (double) oldLength;
+                int best = 0;
+                int bestDistance = 1 << 30;
+                double bestShare = 1.0e9;
+                for (int i = 0; i < pathLength; ++i)
+                {
+                    const int distance = std::abs (strings[(size_t) path[(size_t) i]].note - lastNote);
+                    const double share = std::abs ((double) i / (double) pathLength - f);
+                    if (distance < bestDistance || (distance == bestDistance && share < bestShare))
+                    {
+                        best = i;
+                        bestDistance = distance;
+                        bestShare = share;
+                    }
+                }
+                pathPos = bestDistance == 0 ? (best + 1) % pathLength : best;
+                walkString = juce::jlimit (0, n - 1, path[(size_t) best]);
+            }
+
+            builtExtra = extra;
+            builtMode = mode;
+            builtOctaves = octaves;
+            builtOctDir = octDir;
+            stringsDirty = false;
+            restartPath = false;
+        }
+    }
+
+    const int n = stringCount;
+
+    // 7. No strings: the step is remembered, so that a chord struck just after it still gets it.
+    if (n <= 0)
+    {
+        lateStep = index;
+        lateSample = absoluteSample + sample;
+        lateEnd = endBeat;
+        laneCounter = 0;
+        stepCounter = 0;
+        return;
+    }
+    lateStep = -1;
+
+    // 8. REST: the pattern moves on in silence.
+    if (isOn (values[rowRest]))
+    {
+        freezeOn = false;
+        laneCounter += reverse ? -1 : 1;
+        ++stepCounter;
+        return;
+    }
+
+    // 9. FREEZE: the last FREEZE LENGTH played steps again, in their order.
+    if (isOn (values[rowFreeze]) && freezeCount > 0)
+    {
+        if (! freezeOn)
+        {
+            freezeOn = true;
+            freezeAnchor = freezeWrite;
+            freezeIndex = 0;
+        }
+
+        const int k = juce::jlimit (1, std::min (freezeCount, freezeSlots), intValue (values[rowFreezeLength], 1, 8));
+        const int slot = (freezeAnchor + (freezeIndex % k) - k + 16) % freezeSlots;
+        ++freezeIndex;
+
+        const FrozenStep& frozen = freezeRing[(size_t) slot];
+        for (int i = 0; i < frozen.count; ++i)
+        {
+            const FrozenNote& f = frozen.notes[(size_t) i];
+            const int offset = (int) (f.offset * (float) s);
+            const int length = std::max (minNoteSamples, (int) (f.length * (float) s));
+            emitWithCanon (sample + offset, f.note, f.velocity, f.channel, length,
+                           f.left != 0 ? noteLeft : noteRight, values, stepBeats);
+        }
+        return;
+    }
+
+    // 10. A played step.
+    freezeOn = false;
+    shownLaneCounter = laneCounter;
+    freezeRing[(size_t) freezeWrite].count = 0;
+
+    // 11. The lanes at this step, each over its own length.
+    const bool lanesOn = isOn (values[rowLanesOn]);
+    const auto laneValue = [&] (int lane)
+    {
+        if (! lanesOn || ! isOn (values[(size_t) laneOnRow (lane)]))
+            return laneNeutralValues[(size_t) lane];
+        const std::int64_t len = intValue (values[(size_t) laneLengthRow (lane)], 1, stepsPerLane);
+        return lanes.at (lane, (int) (((laneCounter % len) + len) % len));
+    };
+
+    StepNotes step;
+    step.role = roundLane (laneValue (laneNote), 0, 12);
+    step.octaveLane = roundLane (laneValue (laneOctave), -2, 2);
+    step.velocityLane = laneValue (laneVelocity);
+    step.gateLane = laneValue (laneGate);
+    step.hits = roundLane (laneValue (laneRatchet), 1, 4);
+    float chance = laneValue (laneChance);
+    step.ornament = roundLane (laneValue (laneOrnament), ornamentNone, ornamentPassing);
+
+    // 12. FILL.
+    if (isOn (values[rowFill]))
+    {
+        if (step.hits <= 2)
+            step.hits = 2;
+        chance = 1.0f;
+        if (step.gateLane < 0.5f)
+            step.gateLane = 0.5f;
+    }
+
+    // 13. Three draws on every played step, used or not, so that one seed gives one performance.
+    const float r1 = random.nextFloat(); // chance
+    const float r2 = random.nextFloat(); // the arc's ornaments
+    const float r3 = random.nextFloat(); // the opening's ratchets
+
+    // 14. A gate of 0.001 or less rests without choosing a note (the lanes view shows REST).
+    const bool gateRest = step.gateLane <= 0.001f;
+
+    if (! gateRest)
+    {
+        // 15. The notes of the step.
+        if (mode == modeChord && step.role == roleMode)
+        {
+            step.count = std::min (n, maxStrings);
+            for (int i = 0; i < step.count; ++i)
+            {
+                const int from = reverse ? step.count - 1 - i : i;
+                step.notes[(size_t) i] = strings[(size_t) from].note;
+                step.velocities[(size_t) i] = strings[(size_t) i].velocity;
+            }
+        }
+        else
+        {
+            int note = 0;
+            int velocity = 0;
+
+            if (step.role == roleMode)
+            {
+                int h = 0;
+                if (mode == modeRandom)
+                {
+                    if (n >= 2 && lastString >= 0 && lastString < n)
+                    {
+                        h = random.nextInt (n - 1);
+                        if (h >= lastString)
+                            ++h;
+                    }
+                    else
+                    {
+                        h = random.nextInt (std::max (n, 1));
+                    }
+                }
+                else if (mode == modeWalk)
+                {
+                    if (n >= 2)
+                    {
+                        const int from = juce::jlimit (0, n - 1, walkString);
+                        const int move = random.nextBool() ? 1 : -1;
+                        int to = from + move;
+                        if (to < 0 || to > n - 1)
+                            to = from - move;
+                        walkString = to;
+                    }
+                    h = juce::jlimit (0, n - 1, walkString);
+                }
+                else
+                {
+                    pathPos = ((pathPos % pathLength) + pathLength) % pathLength;
+                    h = path[(size_t) pathPos];
+                    pathPos = (pathPos + pathLength + (reverse ? -1 : 1)) % pathLength;
+                }
+
+                h = juce::jlimit (0, n - 1, h);
+                lastString = h;
+                note = strings[(size_t) h].note;
+                velocity = strings[(size_t) h].velocity;
+            }
+            else
+            {
+                const int count = sortedCount;
+                const int lowest = sortedNotes[0];
+                const int highest = sortedNotes[(size_t) (count - 1)];
+                const int root = detectedRoot;
+
+                const auto lowestOf = [&] (int pc)
+                {
+                    for (int i = 0; i < count; ++i)
+                        if (pitchClass (sortedNotes[(size_t) i]) == pitchClass (pc))
+                            return sortedNotes[(size_t) i];
+                    return -1;
+                };
+                const auto firstOf = [&] (std::initializer_list<int> intervals, int fallback)
+                {
+                    for (const int interval : intervals)
+                        if (const int found = lowestOf (root + interval); found >= 0)
+                            return found;
+                    return fallback;
+                };
+
+                switch (step.role)
+                {
+                    case roleBass: note = lowest; break;
+                    case roleTop:  note = highest; break;
+                    case roleSecond:
+                    case roleThird:
+                    case roleFourth:
+                    case roleFifth:
+                    {
+                        const int k = step.role - 1;
+                        note = std::min (127, sortedNotes[(size_t) (k % count)] + 12 * (k / count));
+                        break;
+                    }
+                    case roleRoot:       note = firstOf ({ 0 }, lowest); break;
+                    case roleChordThird: note = firstOf ({ 4, 3, 2, 5 }, lowest); break;
+                    case roleChordFifth: note = firstOf ({ 7, 6, 8 }, lowest); break;
+                    case roleSeventh:    note = firstOf ({ 10, 11, 9 }, highest); break;
+                    case roleNew:
+                    {
+                        note = highest;
+                        for (int i = 0; i < count; ++i)
+                            if (sortedNotes[(size_t) i] == newestKey)
+                                note = newestKey;
+                        break;
+                    }
+                    case roleRepeat: note = lastNote >= 0 ? lastNote : lowest; break;
+                    default: note = lowest; break;
+                }
+
+                // The velocity of the first string nearest the chosen note.
+                int nearest = 1 << 30;
+                for (int i = 0; i < n; ++i)
+                {
+                    const int distance = std::abs (strings[(size_t) i].note - note);
+                    if (distance < nearest)
+                    {
+                        nearest = distance;
+                        velocity = strings[(size_t) i].velocity;
+                    }
+                }
+            }
+
+            step.count = 1;
+            step.notes[0] = note;
+            step.velocities[0] = velocity;
+        }
+    }
+
+    // 16. CHANCE.
+    const bool chanceRest = ! gateRest && chance <= r1;
+    if (chanceRest && step.count == 1)
+        lastNote = step.notes[0];
+
+    if (! gateRest && ! chanceRest)
+    {
+        // 17. The arc's ornaments and the opening's ratchets.
+        if (step.ornament == ornamentNone && arcOn && isOn (values[rowArcOrnaments])
+            && (double) r2 < 0.45 * (double) arcValue)
+        {
+            if ((double) r2 < 0.15 * (double) arcValue)
+                step.ornament = ornamentMordent;
+            else if ((double) r2 < 0.3 * (double) arcValue)
+                step.ornament = ornamentPassing;
+            else
+                step.ornament = ornamentGrace;
+        }
+
+        if ((double) openValue > 0.5 && ((double) openValue - 0.5) * 1.6 > (double) r3)
+            step.hits = std::max (step.hits, (double) openValue > 0.85 ? 3 : 2);
+
+        // 18. The voicing.
+        voiceStep (step, sample, stepBeats, values);
+
+        // 19. (played single notes) which way the line went, and where it is.
+        if (step.count == 1)
+        {
+            const int note = step.notes[0];
+            if (lastNote >= 0 && lastNote < note)
+                lastDirection = 1;
+            else if (lastNote > note)
+                lastDirection = -1;
+            lastNote = note;
+        }
+    }
+
+    // 19. Bookkeeping of every played step, silent or not.
+    freezeWrite = (freezeWrite + 1) % freezeSlots;
+    freezeCount = std::min (freezeCount + 1, freezeSlots);
+    laneCounter += reverse ? -1 : 1;
+    ++stepCounter;
+}
+} // namespace keld::rowandel
