@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -265,8 +266,18 @@ std::optional<Number> readNumber (const juce::String& value, float lo, float hi)
         prefix.append (s, digitsStart, end - digitsStart);
         float v = 0.0f;
         const auto result = std::from_chars (prefix.data(), prefix.data() + prefix.size(), v);
-        if (result.ec != std::errc())
+        if (result.ec == std::errc::result_out_of_range)
+        {
+            // Too large for a float (a whole part other than zeros), or too small (only zeros
+            // before the point): limited below like any other number.
+            const auto point = std::min (prefix.find ('.'), prefix.size());
+            const bool large = prefix.find_first_of ("123456789") < point;
+            v = ! large ? 0.0f : (s[0] == '-' ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max());
+        }
+        else if (result.ec != std::errc())
+        {
             v = 0.0f;
+        }
         n.value = v;
     }
     if (! anyDigit || end != s.size())
@@ -386,39 +397,42 @@ bool laneFromText (int lane, const juce::String& text, Material& lanes, Values& 
     return true;
 }
 
-const juce::StringArray& wordList (const char* key)
+/** The word lists of the list-valued keys and sub-fields, each in the order of its row's
+    choices. */
+enum class Words
 {
-    static const juce::StringArray modes { "up", "down", "ud", "uad", "du", "order", "rnd", "walk",
-                                           "conv", "div", "thumb", "pinky", "chord" };
-    static const juce::StringArray octaveDirections { "up", "down", "both" };
-    static const juce::StringArray changes { "keep", "restart", "beat", "bar" };
-    static const juce::StringArray rubberCycles { "beat", "2beat", "bar", "2bar" };
-    static const juce::StringArray keys { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "ROOT" };
-    static const juce::StringArray scales { "chord", "chrom", "minor", "dorian", "phryg", "lydian", "mixo",
-                                            "locrian", "major", "harm", "mel", "mpent", "Mpent", "whole" };
-    static const juce::StringArray arcBars { "1", "2", "4", "8" };
-    static const juce::StringArray arcShapes { "swell", "rise", "fall", "breath" };
-    static const juce::StringArray splits { "lh", "il" };
-    static const juce::StringArray canonDelays { "1s", "2s", "3s", "4s", "6s", "8s", "1b", "2b", "bar" };
-    static const juce::StringArray canonIntervals { "-2o", "-o", "-6", "-5", "-4", "-3", "-2", "0",
-                                                    "+2", "+3", "+4", "+5", "+6", "+o", "+2o" };
-    static const juce::StringArray openSources { "off", "vel", "at", "mw" };
-    static const juce::StringArray none;
+    modes,
+    octaveDirections,
+    changes,
+    rubberCycles,
+    keys,
+    scales,
+    arcBars,
+    arcShapes,
+    splits,
+    canonDelays,
+    canonIntervals,
+    openSources
+};
 
-    const juce::String k (key);
-    if (k == "m") return modes;
-    if (k == "d") return octaveDirections;
-    if (k == "ch") return changes;
-    if (k == "rc") return rubberCycles;
-    if (k == "key") return keys;
-    if (k == "sc") return scales;
-    if (k == "arcBars") return arcBars;
-    if (k == "arcShape") return arcShapes;
-    if (k == "split") return splits;
-    if (k == "canonDelay") return canonDelays;
-    if (k == "canonInterval") return canonIntervals;
-    if (k == "open") return openSources;
-    return none;
+const juce::StringArray& words (Words which)
+{
+    static const std::array<juce::StringArray, 12> lists {
+        juce::StringArray { "up", "down", "ud", "uad", "du", "order", "rnd", "walk", "conv", "div", "thumb", "pinky", "chord" },
+        juce::StringArray { "up", "down", "both" },
+        juce::StringArray { "keep", "restart", "beat", "bar" },
+        juce::StringArray { "beat", "2beat", "bar", "2bar" },
+        juce::StringArray { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "ROOT" },
+        juce::StringArray { "chord", "chrom", "minor", "dorian", "phryg", "lydian", "mixo", "locrian", "major", "harm",
+                            "mel", "mpent", "Mpent", "whole" },
+        juce::StringArray { "1", "2", "4", "8" },
+        juce::StringArray { "swell", "rise", "fall", "breath" },
+        juce::StringArray { "lh", "il" },
+        juce::StringArray { "1s", "2s", "3s", "4s", "6s", "8s", "1b", "2b", "bar" },
+        juce::StringArray { "-2o", "-o", "-6", "-5", "-4", "-3", "-2", "0", "+2", "+3", "+4", "+5", "+6", "+o", "+2o" },
+        juce::StringArray { "off", "vel", "at", "mw" },
+    };
+    return lists[(size_t) which];
 }
 
 /** Applies one token. */
@@ -436,9 +450,9 @@ Outcome applyToken (const juce::String& key, const juce::String& value, Values& 
         return n->outcome;
     };
 
-    const auto listed = [&] (int r, const char* list) -> Outcome
+    const auto listed = [&] (int r, Words list) -> Outcome
     {
-        const int i = indexOf (wordList (list), value);
+        const int i = indexOf (words (list), value);
         if (i < 0)
             return Outcome::ignored;
         row (r) = (float) i;
@@ -452,12 +466,12 @@ Outcome applyToken (const juce::String& key, const juce::String& value, Values& 
         return w.outcome;
     };
 
-    if (key == "m")   return listed (rowMode, "m");
-    if (key == "d")   return listed (rowOctDir, "d");
-    if (key == "ch")  return listed (rowChange, "ch");
-    if (key == "rc")  return listed (rowRubberCycle, "rc");
-    if (key == "key") return listed (rowKey, "key");
-    if (key == "sc")  return listed (rowScale, "sc");
+    if (key == "m")   return listed (rowMode, Words::modes);
+    if (key == "d")   return listed (rowOctDir, Words::octaveDirections);
+    if (key == "ch")  return listed (rowChange, Words::changes);
+    if (key == "rc")  return listed (rowRubberCycle, Words::rubberCycles);
+    if (key == "key") return listed (rowKey, Words::keys);
+    if (key == "sc")  return listed (rowScale, Words::scales);
 
     if (key == "r")
     {
@@ -499,8 +513,8 @@ Outcome applyToken (const juce::String& key, const juce::String& value, Values& 
         const auto f = subFields (value);
         if (f.size() != 3)
             return Outcome::ignored;
-        const int bars = indexOf (wordList ("arcBars"), f[0]);
-        const int shape = indexOf (wordList ("arcShape"), f[1]);
+        const int bars = indexOf (words (Words::arcBars), f[0]);
+        const int shape = indexOf (words (Words::arcShapes), f[1]);
         const auto depth = readNumber (f[2], 0.0f, 1.0f);
         if (bars < 0 || shape < 0 || ! depth)
             return Outcome::ignored;
@@ -516,7 +530,7 @@ Outcome applyToken (const juce::String& key, const juce::String& value, Values& 
         const auto f = subFields (value);
         if (f.size() != 3)
             return Outcome::ignored;
-        const int split = indexOf (wordList ("split"), f[0]);
+        const int split = indexOf (words (Words::splits), f[0]);
         if (split < 0)
             return Outcome::ignored;
         const auto channel = readWhole (f[1], 1, 16);
@@ -536,8 +550,8 @@ Outcome applyToken (const juce::String& key, const juce::String& value, Values& 
         const bool invert = f.size() == 3;
         if (invert && f[2] != "inv")
             return Outcome::ignored;
-        const int delay = indexOf (wordList ("canonDelay"), f[0]);
-        const int interval = indexOf (wordList ("canonInterval"), f[1]);
+        const int delay = indexOf (words (Words::canonDelays), f[0]);
+        const int interval = indexOf (words (Words::canonIntervals), f[1]);
         if (delay < 0 || interval < 0)
             return Outcome::ignored;
         row (rowCanonOn) = 1.0f;
@@ -552,7 +566,7 @@ Outcome applyToken (const juce::String& key, const juce::String& value, Values& 
         const auto f = subFields (value);
         if (f.size() != 2)
             return Outcome::ignored;
-        const int source = indexOf (wordList ("open"), f[0]);
+        const int source = indexOf (words (Words::openSources), f[0]);
         const auto depth = readNumber (f[1], 0.0f, 1.0f);
         if (source < 0 || ! depth)
             return Outcome::ignored;

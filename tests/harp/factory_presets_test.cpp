@@ -110,7 +110,7 @@ TEST (HarpFactoryPresets, ListShapeNamesAndBanks)
     EXPECT_EQ (list[109].bank, "PULSO");
 }
 
-TEST (HarpFactoryPresets, TellingRowsAreWrittenAsGiven)
+TEST (HarpFactoryPresets, KeyPresetTextsAndWhatTheyRead)
 {
     const std::vector<std::pair<int, const char*>> rows {
         { 1, "m=up r=1/16 o=2 g=0.22 V=8363 G=4424 O=000+ C=88868" },

@@ -98,7 +98,7 @@ std::vector<StepValue> join (std::vector<std::vector<StepValue>> parts)
 }
 } // namespace
 
-TEST (HarpNotation, WorkedExample)
+TEST (HarpNotation, AWholePresetText)
 {
     const std::string text = "m=up r=1/16 o=2 g=0.22 V=8363 G=4424 O=000+ C=88868";
     const auto steps = join ({ laneSteps (laneVelocity, { 1.0f, 0.375f, 0.75f, 0.375f }),
@@ -158,6 +158,9 @@ TEST (HarpNotation, NumbersAndFlags)
         { "g=0.5x", {}, {}, { "g=0.5x" } },                     // another character: GATE unchanged
         { "g=1-2", { { rowGate, 1.0f } }, {}, { "g=1-2" } },    // read from its start
         { "g=-", { { rowGate, 0.05f } }, {}, { "g=-" } },
+        { "g=" + std::string (60, '9'), { { rowGate, 2.0f } }, {}, { "g=" + std::string (60, '9') } },
+        { "rub=-" + std::string (60, '9'), { { rowRubber, -1.0f } }, {}, { "rub=-" + std::string (60, '9') } },
+        { "g=." + std::string (60, '0') + "1", { { rowGate, 0.05f } }, {}, { "g=." + std::string (60, '0') + "1" } },
         { "g=.5", { { rowGate, 0.5f } }, {}, {} },
         { "g=1.", { { rowGate, 1.0f } }, {}, {} },
         { "o=3", { { rowOctaves, 3 } }, {}, {} },
