@@ -33,6 +33,8 @@ KeldTarnProcessor::KeldTarnProcessor()
 
     postHeld();
 
+    setUpMidiMap();
+
     startTimer (100);
 }
 
@@ -123,6 +125,7 @@ void KeldTarnProcessor::timerCallback()
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
+    runMidi();
     drainTake();
 }
 

@@ -3,6 +3,7 @@
 #include "harp/Engine.h"
 #include "harp/Lanes.h"
 #include "harp/Params.h"
+#include "processor/MidiMap.h"
 #include "tower/Engine.h"
 #include "tower/Material.h"
 #include "tower/Params.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -90,6 +92,10 @@ public:
     /** The parameter ID of harp row `index` (limited to 0..68): "harp_" and the row's id. */
     static juce::String harpId (int index);
 
+    /** The name of MIDI action 0..4 ("RANDOM", "NEXT PRESET", "PREVIOUS PRESET", "BOB",
+        "SINGLE"); empty for any other number. */
+    static juce::String getMidiActionName (int action);
+
     /** Writes a whole tower value array: only rows that differ by more than 1e-6, each in its
         own change gesture. Message thread. */
     void applyValues (const std::array<float, 83>& values);
@@ -109,9 +115,22 @@ public:
     /** Shows a status text in the editor, when one is open. Message thread. */
     void reportStatus (const juce::String& text);
 
-    /** The MIDI-learn pass over an incoming block: learns, moves mapped parameters and takes out
-        the controllers it used. Audio thread. */
+    /** The MIDI-learn pass over an incoming block: every event goes through the MIDI map, which
+        learns controllers, moves mapped parameters and posts actions and program changes. The
+        events stay in the buffer. Audio thread. */
     void applyMidiLearn (juce::MidiBuffer& midi);
+
+    /** The message-thread half of MIDI learn, run by the timer: saves and reports a learned link,
+        loads a program change, carries out a MIDI action. */
+    void runMidi();
+
+    /** The upper-case name of a MIDI learn target: a tower row's name, "HARP " and a harp row's
+        name, or an action's name; empty for any other number. */
+    juce::String describeMidiTarget (int target) const;
+
+    /** Ends the running take: stops both engines recording, collects what they still hold, takes
+        the tempo from the first marker and sorts the events by beat (stably). Message thread. */
+    void stopTake();
 
     //==============================================================================
     // Members, in declaration order.
@@ -144,6 +163,7 @@ public:
     bool showingOriginal = false;
     juce::Random rollRandom;
 
+    std::unique_ptr<keld::MidiMap> midiMap;
     MidiSettings midiSettings;
     juce::MidiBuffer scratchMidi;
     bool randomRequested = false;
@@ -159,6 +179,7 @@ public:
 
 private:
     void flushParametersToUndo();
+    void setUpMidiMap();
     void drainQueue (keld::tarn::TakeFifo& fifo, bool record);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeldTarnProcessor)
