@@ -108,6 +108,24 @@ public:
     void postMaterial (const keld::tarn::Material& material);
     void postLanes (const keld::rowandel::Lanes& lanes);
 
+    /** Makes one undoable step that swaps the held state from `before` to the current one, in
+        the transaction the caller has begun, and posts the current material and lanes to the
+        engines. The caller has already changed `currentHeld` and written its parameter values.
+        Message thread. */
+    void addHeldStep (const Held& before);
+
+    /** One lane edit as one named step: `edit` changes the current lanes (and may change the harp
+        values it is given); LANES follows the switch of `lane` (0..6). Message thread. */
+    void editLane (int lane, const juce::String& label,
+                   const std::function<void (keld::rowandel::Material&, std::array<float, 69>&)>& edit);
+
+    /** Ends a lane-drawing gesture: makes a step named `label` when the gesture changed any lane
+        since `laneEditBefore` was stored, switching the changed lanes and LANES on. */
+    void endLaneEdit (const juce::String& label);
+
+    /** Sets harp row `index` to the plain `value` in one change gesture, even when unchanged. */
+    void setHarpParameterPlain (int index, float value);
+
     /** Moves waiting take events from both engines' queues into the take list as far as a take
         is running; everything else they hold is thrown away. Message thread. */
     void drainTake();
