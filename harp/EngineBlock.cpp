@@ -28,6 +28,12 @@ namespace
         return latchHolds (e, values) ? e.latched.count : e.held.count;
     }
 
+    /** int(0.004 x rate): 192 samples at 48 kHz, 176 at 44.1 kHz. */
+    int fourMilliseconds (double rate) noexcept
+    {
+        return (int) (rate * 4.0 / 1000.0);
+    }
+
     int thruBit (int channel, int note) noexcept
     {
         return (juce::jlimit (1, 16, channel) - 1) * 128 + juce::jlimit (0, 127, note);
@@ -426,17 +432,19 @@ void Engine::handleEvent (const juce::MidiMessage& message, int sample, const Va
             if (running)
             {
                 // A chord struck just after a step that fell with nothing held still gets it.
-                const double window = std::min (0.45 * (double) stepSamples, 0.035 * sampleRate);
+                // 45 % of a step, at most 35 ms; taken as exact decimal fractions, so that the
+                // window of a 12000-sample step at 48 kHz is 1680 samples, not a hair more.
+                const double window = std::min ((double) stepSamples * 45.0 / 100.0, sampleRate * 35.0 / 1000.0);
                 if (lateStep >= 0 && (double) (absoluteSample + e - lateSample) < window)
                 {
                     pendingStep = lateStep;
-                    pendingStepSample = e + (int) (0.004 * sampleRate);
+                    pendingStepSample = e + fourMilliseconds (sampleRate);
                     pendingStepEnd = lateEnd;
                 }
             }
             else if (pendingStart < 0)
             {
-                pendingStart = e + (int) (0.004 * sampleRate); // the run starts 4 ms after the key
+                pendingStart = e + fourMilliseconds (sampleRate); // the run starts 4 ms after the key
             }
         }
         return;
