@@ -109,8 +109,7 @@ void KeldTarnProcessor::setCurrentProgram (int) {}
 const juce::String KeldTarnProcessor::getProgramName (int) { return currentHeld.name; }
 void KeldTarnProcessor::changeProgramName (int, const juce::String&) {}
 
-void KeldTarnProcessor::getStateInformation (juce::MemoryBlock&) {}
-void KeldTarnProcessor::setStateInformation (const void*, int) {}
+// getStateInformation, setStateInformation: processor/SavedState.cpp
 
 bool KeldTarnProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {

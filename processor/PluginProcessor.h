@@ -146,6 +146,28 @@ public:
         name, or an action's name; empty for any other number. */
     juce::String describeMidiTarget (int target) const;
 
+    /** The state tree ("KELD_TARN"): the parameters (performance keys as 0), presetName,
+        factory, version, then MATERIAL and HARP from the current held state; no MIDI learn
+        links and no MIDI settings. Changes nothing. Message thread. */
+    juce::ValueTree makeStateTree();
+
+    /** Reads a "MATERIAL" tree into `target`'s tower material, townFromClip and clip; an invalid
+        tree leaves `target` unchanged. Every number is checked and held to its range. */
+    static void materialFromTree (const juce::ValueTree& tree, Held& target);
+
+    /** Sets `target`'s lanes to their defaults and its harp clip to empty, then reads "lane0" to
+        "lane6" and "clip" from a valid "HARP" (or sibling "MATERIAL") tree. */
+    static void harpFromTree (const juce::ValueTree& tree, Held& target);
+
+    /** Writes the current sound as a ".tarn" user preset (the file's extension becomes ".tarn",
+        the current name becomes the file's name, the folder is made when missing; the file is
+        replaced in one step). Returns whether it was written. Message thread. */
+    bool saveUserPreset (const juce::File& file);
+
+    /** Loads a ".tarn" user preset as one named undo step. Returns false, changing nothing, when
+        the file does not parse as XML or its root is not "KELD_TARN". Message thread. */
+    bool loadUserPreset (const juce::File& file);
+
     /** Ends the running take: stops both engines recording, collects what they still hold, takes
         the tempo from the first marker and sorts the events by beat (stably). Message thread. */
     void stopTake();

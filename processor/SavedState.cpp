@@ -1,0 +1,614 @@
+// The saved state: the one XML tree that holds the parameters, the held state, the MIDI learn
+// links and the MIDI settings; the binary blob a host or the standalone frame stores; and the
+// ".tarn" user preset file, which is the same tree without the links and the settings.
+
+#include "processor/SavedState.h"
+
+#include "look/HistoryPanel.h"
+#include "processor/ParameterLayout.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+//==============================================================================
+namespace keld::state
+{
+std::optional<double> finiteNumber (const juce::var& value)
+{
+    if (value.isVoid() || value.isUndefined())
+        return std::nullopt;
+
+    const double number = value.isString() ? value.toString().getDoubleValue() : (double) value;
+    if (! std::isfinite (number))
+        return std::nullopt;
+    return number;
+}
+
+int leadingInt (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    // Accumulate toward the sign's end of the range and stop there.
+    constexpr long long limit = (long long) std::numeric_limits<int>::max() + 1;
+    long long magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        magnitude = std::min (limit, magnitude * 10 + (long long) (*p - '0'));
+
+    const long long signedValue = negative ? -magnitude : magnitude;
+    return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(),
+                               (long long) std::numeric_limits<int>::max(),
+                               signedValue);
+}
+
+int readInt (const juce::var& value, int fallback)
+{
+    if (value.isVoid() || value.isUndefined())
+        return fallback;
+    if (value.isString())
+        return leadingInt (value.toString());
+    if (value.isInt() || value.isBool())
+        return (int) value;
+    if (value.isInt64())
+        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                                   (juce::int64) std::numeric_limits<int>::max(),
+                                   (juce::int64) value);
+
+    const double number = (double) value;
+    if (! std::isfinite (number))
+        return fallback;
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
+                               (double) std::numeric_limits<int>::max(),
+                               number);
+}
+} // namespace keld::state
+
+//==============================================================================
+namespace
+{
+namespace ids
+{
+    const juce::Identifier presetName ("presetName");
+    const juce::Identifier factory ("factory");
+    const juce::Identifier version ("version");
+    const juce::Identifier id ("id");
+    const juce::Identifier value ("value");
+
+    const juce::Identifier material ("MATERIAL");
+    const juce::Identifier harp ("HARP");
+    const juce::Identifier midiMap ("MIDI_MAP");
+    const juce::Identifier midiSettings ("MIDI_SETTINGS");
+
+    const juce::Identifier town ("town");
+    const juce::Identifier bells ("bells");
+    const juce::Identifier townFromClip ("townFromClip");
+    const juce::Identifier clip ("clip");
+    const juce::Identifier myTouch ("myTouch");
+
+    const juce::Identifier channel ("channel");
+    const juce::Identifier programChange ("programChange");
+    const juce::Identifier thru ("thru");
+    const juce::Identifier outChannel ("outChannel");
+} // namespace ids
+
+constexpr const char* stateVersion = "1.1.0";
+
+/** Programs in the joint list (40 tower, 109 harp); a saved program index is held to it. */
+constexpr int programCount = 149;
+
+constexpr int numRingers = 4;
+constexpr const char* ringerLetters[numRingers] = { "A", "B", "C", "D" };
+
+/** A ringer clip holds at most this many notes when it is read. */
+constexpr int maxClipNotes = 512;
+
+/** Clip times are kept within the engine's clip range: it plays at most this many beats. */
+constexpr double maxClipBeats = keld::tarn::Engine::EngineMaterial::maxClipBeats;
+
+/** The range of each harp lane's steps, by lane index. */
+struct LaneRange { double min, max; };
+constexpr LaneRange laneRanges[keld::rowandel::numLanes] = {
+    { 0.0, 12.0 },  // NOTE
+    { -2.0, 2.0 },  // OCTAVE
+    { 0.0, 1.0 },   // VELOCITY
+    { 0.0, 1.0 },   // GATE
+    { 1.0, 4.0 },   // RATCHET
+    { 0.0, 1.0 },   // CHANCE
+    { 0.0, 5.0 },   // ORNAMENT
+};
+
+juce::Identifier ringerKey (const char* stem, int ringer)
+{
+    return juce::Identifier (juce::String (stem) + ringerLetters[ringer]);
+}
+
+juce::Identifier laneKey (int lane)
+{
+    return juce::Identifier ("lane" + juce::String (lane));
+}
+
+/** `text` cut at every `separator`; with `keepEmpty` an empty piece between two separators (or
+    after a last one) stays, without it empty pieces are dropped. An empty text has no pieces. */
+juce::StringArray splitAt (const juce::String& text, juce::juce_wchar separator, bool keepEmpty)
+{
+    juce::StringArray pieces;
+    if (text.isEmpty())
+        return pieces;
+
+    auto start = text.getCharPointer();
+    auto p = start;
+    for (;;)
+    {
+        const auto c = *p;
+        if (c == separator || c == 0)
+        {
+            if (keepEmpty || p != start)
+                pieces.add (juce::String (start, p));
+            if (c == 0)
+                break;
+            ++p;
+            start = p;
+            continue;
+        }
+        ++p;
+    }
+    return pieces;
+}
+
+/** A note list as text: decimal integers joined by single blanks. */
+juce::String notesToText (const std::vector<int>& notes)
+{
+    juce::String text;
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        if (i > 0)
+            text << ' ';
+        text << notes[i];
+    }
+    return text;
+}
+
+/** A note list read from text: pieces between blanks, each read as atoi reads it and held to
+    0..127; empty pieces are skipped. */
+std::vector<int> notesFromText (const juce::String& text)
+{
+    std::vector<int> notes;
+    for (const auto& piece : splitAt (text, ' ', false))
+        notes.push_back (juce::jlimit (0, 127, keld::state::leadingInt (piece)));
+    return notes;
+}
+
+/** Takes the first child of `type` out of `tree` and returns it (invalid when there is none);
+    every further child of that type is removed too, so a stale copy cannot come back later. */
+juce::ValueTree takeChild (juce::ValueTree& tree, const juce::Identifier& type)
+{
+    juce::ValueTree first;
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+        if (child.hasType (type))
+        {
+            if (! first.isValid())
+                first = child;
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+        ++i;
+    }
+    return first;
+}
+
+/** A plain value held to a parameter's range and snapped as the parameter itself snaps it. */
+float paramPlain (const juce::RangedAudioParameter& p, double plain)
+{
+    const auto& range = p.getNormalisableRange();
+    const auto held = (float) juce::jlimit ((double) range.start, (double) range.end, plain);
+    return p.convertFrom0to1 (p.convertTo0to1 (held));
+}
+
+float currentPlain (const juce::RangedAudioParameter& p)
+{
+    return p.convertFrom0to1 (p.getValue());
+}
+} // namespace
+
+//==============================================================================
+juce::ValueTree KeldTarnProcessor::makeStateTree()
+{
+    // The parameter tree's own state, with every current value flushed into it.
+    auto tree = apvts.copyState();
+
+    tree.setProperty (ids::presetName, currentHeld.name, nullptr);
+    tree.setProperty (ids::factory, currentHeld.factory, nullptr);
+    tree.setProperty (ids::version, stateVersion, nullptr);
+
+    // A saved state never holds a performance key down.
+    for (int row = 0; row < numHarpParams; ++row)
+    {
+        if (keld::rowandel::getParamSpec (row).kind != keld::tarn::kindMomentary)
+            continue;
+        const auto id = harpId (row);
+        for (auto child : tree)
+            if (child.getProperty (ids::id).toString() == id)
+                child.setProperty (ids::value, 0.0, nullptr);
+    }
+
+    // The held state is written fresh below; links and settings belong to the blob alone.
+    takeChild (tree, ids::material);
+    takeChild (tree, ids::harp);
+    takeChild (tree, ids::midiMap);
+    takeChild (tree, ids::midiSettings);
+
+    const auto& m = currentHeld.material;
+
+    juce::ValueTree material (ids::material);
+    {
+        juce::StringArray chords;
+        for (const auto& chord : m.town)
+            chords.add (notesToText (chord));
+        material.setProperty (ids::town, chords.joinIntoString ("|"), nullptr);
+    }
+    material.setProperty (ids::bells, notesToText (m.bells), nullptr);
+    material.setProperty (ids::townFromClip, currentHeld.townFromClip, nullptr);
+    material.setProperty (ids::clip, currentHeld.clip, nullptr);
+
+    for (int r = 0; r < numRingers; ++r)
+    {
+        const auto& card = m.cards[(size_t) r];
+        const int length = juce::jlimit (1, keld::tarn::Card::maxSteps, card.length);
+
+        juce::String cardText;
+        bool anyStrike = false;
+        for (int i = 0; i < length; ++i)
+            anyStrike = anyStrike || card.steps[(size_t) i] != keld::tarn::Card::under;
+        if (anyStrike)
+            for (int i = 0; i < length; ++i)
+                cardText << (char) ('0' + std::min<int> (card.steps[(size_t) i], keld::tarn::Card::knot));
+
+        const auto& clip = m.ringerClips[(size_t) r];
+        juce::StringArray notes;
+        for (const auto& n : clip.notes)
+            notes.add (juce::String (n.start, 4) + ":" + juce::String (n.length, 4) + ":"
+                       + juce::String (n.note) + ":" + juce::String (n.velocity));
+
+        material.setProperty (ringerKey ("card", r), cardText, nullptr);
+        material.setProperty (ringerKey ("cardLength", r), card.length, nullptr);
+        material.setProperty (ringerKey ("ringerClip", r), notes.joinIntoString (" "), nullptr);
+        material.setProperty (ringerKey ("ringerClipBeats", r), clip.beats, nullptr);
+    }
+    material.setProperty (ids::myTouch, juce::String (m.myTouch), nullptr);
+    tree.appendChild (material, nullptr);
+
+    juce::ValueTree harp (ids::harp);
+    for (int lane = 0; lane < keld::rowandel::numLanes; ++lane)
+    {
+        juce::StringArray steps;
+        for (int step = 0; step < keld::rowandel::stepsPerLane; ++step)
+            steps.add (juce::String ((double) currentHeld.lanes.at (lane, step), 4));
+        harp.setProperty (laneKey (lane), steps.joinIntoString (" "), nullptr);
+    }
+    harp.setProperty (ids::clip, currentHeld.harpClip, nullptr);
+    tree.appendChild (harp, nullptr);
+
+    return tree;
+}
+
+//==============================================================================
+void KeldTarnProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto tree = makeStateTree();
+
+    tree.appendChild (midiMap->toTree(), nullptr);
+
+    juce::ValueTree settings (ids::midiSettings);
+    settings.setProperty (ids::channel, midiSettings.channel.load(), nullptr);
+    settings.setProperty (ids::programChange, midiSettings.programChange.load(), nullptr);
+    settings.setProperty (ids::thru, midiSettings.thru.load(), nullptr);
+    settings.setProperty (ids::outChannel, midiSettings.outChannel.load(), nullptr);
+    tree.appendChild (settings, nullptr);
+
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KeldTarnProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    // Too short, another magic, no length or no XML: nothing changes at all.
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    // Links and settings never stay in the parameter tree's state: a copy left there would be
+    // written again by every later save, ahead of the fresh one, and win at the next load.
+    const auto map = takeChild (tree, ids::midiMap);
+    const auto settings = takeChild (tree, ids::midiSettings);
+
+    // The MIDI settings, whatever the root.
+    {
+        int channel = 0, outChannel = 1;
+        bool programChange = true, thru = false;
+        if (settings.isValid())
+        {
+            channel = keld::state::readInt (settings.getProperty (ids::channel), 0);
+            channel = channel < 1 ? 0 : std::min (channel, 16);
+            outChannel = keld::state::readInt (settings.getProperty (ids::outChannel), 1);
+            outChannel = outChannel < 2 ? 1 : std::min (outChannel, 16);
+            programChange = (bool) settings.getProperty (ids::programChange, true);
+            thru = (bool) settings.getProperty (ids::thru, false);
+        }
+        midiSettings.channel.store (channel);
+        midiSettings.programChange.store (programChange);
+        midiSettings.thru.store (thru);
+        midiSettings.outChannel.store (outChannel);
+    }
+
+    if (tree.hasType (apvts.state.getType()))
+    {
+        auto loaded = std::make_unique<Held>();
+        loaded->name = tree.getProperty (ids::presetName, "INIT").toString();
+        loaded->factory = juce::jlimit (0, programCount - 1, keld::state::readInt (tree.getProperty (ids::factory), 0));
+
+        materialFromTree (tree.getChildWithName (ids::material), *loaded);
+        harpFromTree (tree.getChildWithName (ids::harp), *loaded);
+        takeChild (tree, ids::material);
+        takeChild (tree, ids::harp);
+
+        // Every value the parameter tree will take is held to its parameter's range; a value
+        // that is not a finite number takes the parameter's default. (The tree takes a value
+        // from any child whose id names a parameter, whatever the child's type.)
+        std::vector<bool> named ((size_t) numParams, false);
+        for (auto child : tree)
+        {
+            if (! child.hasProperty (ids::id))
+                continue;
+            auto* p = apvts.getParameter (child.getProperty (ids::id).toString());
+            if (p == nullptr)
+                continue;
+
+            named[(size_t) p->getParameterIndex()] = true;
+            if (! child.hasProperty (ids::value))
+                continue;  // the parameter takes its default
+
+            const auto number = keld::state::finiteNumber (child.getProperty (ids::value));
+            const float plain = number ? paramPlain (*p, *number) : p->convertFrom0to1 (p->getDefaultValue());
+            child.setProperty (ids::value, plain, nullptr);
+        }
+
+        // A parameter the state does not name keeps its current value. (Left to itself the
+        // parameter tree would give it a child without a value, and so its default.)
+        for (auto* param : getParameters())
+        {
+            auto* p = dynamic_cast<juce::RangedAudioParameter*> (param);
+            if (p == nullptr || named[(size_t) p->getParameterIndex()])
+                continue;
+            juce::ValueTree child ("PARAM");
+            child.setProperty (ids::id, p->getParameterID(), nullptr);
+            child.setProperty (ids::value, currentPlain (*p), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+
+        apvts.replaceState (tree);
+
+        currentHeld = *loaded;
+        postHeld();
+
+        originalTowerValues.reset();
+        showingOriginal = false;
+
+        // Let the parameter tree record what it has taken now, so nothing it holds back lands
+        // in the fresh history later; loading a state ends with an empty history.
+        apvts.copyState();
+        undoManager.clearUndoHistory();
+    }
+
+    // The links, whatever the root; loading them rewrites the map file.
+    if (map.isValid())
+        midiMap->fromTree (map, true);
+}
+
+//==============================================================================
+void KeldTarnProcessor::materialFromTree (const juce::ValueTree& tree, Held& target)
+{
+    if (! tree.isValid())
+        return;
+
+    auto& m = target.material;
+
+    m.town.clear();
+    for (const auto& piece : splitAt (tree.getProperty (ids::town).toString(), '|', true))
+        m.town.push_back (notesFromText (piece));
+
+    m.bells = notesFromText (tree.getProperty (ids::bells).toString());
+    target.townFromClip = (bool) tree.getProperty (ids::townFromClip, false);
+    target.clip = tree.getProperty (ids::clip).toString();
+
+    for (int r = 0; r < numRingers; ++r)
+    {
+        auto& card = m.cards[(size_t) r];
+        card = keld::tarn::Card {};
+
+        const auto text = tree.getProperty (ringerKey ("card", r)).toString();
+        const int textLength = text.length();
+        card.length = juce::jlimit (1, keld::tarn::Card::maxSteps,
+                                    keld::state::readInt (tree.getProperty (ringerKey ("cardLength", r)), textLength));
+
+        auto p = text.getCharPointer();
+        for (int i = 0; i < keld::tarn::Card::maxSteps && ! p.isEmpty(); ++i, ++p)
+        {
+            const auto c = *p;
+            card.steps[(size_t) i] = c < '0' ? (std::uint8_t) keld::tarn::Card::under
+                                             : (std::uint8_t) std::min<juce::juce_wchar> (c - '0', keld::tarn::Card::knot);
+        }
+
+        auto& clip = m.ringerClips[(size_t) r];
+        clip = keld::tarn::RingerClip {};
+        for (const auto& piece : splitAt (tree.getProperty (ringerKey ("ringerClip", r)).toString(), ' ', true))
+        {
+            if ((int) clip.notes.size() >= maxClipNotes)
+                break;
+
+            const auto parts = splitAt (piece, ':', true);
+            if (parts.size() != 4)
+                continue;
+
+            // A time that is not a finite number makes the piece unreadable: skip it.
+            const double start = parts[0].getDoubleValue();
+            const double length = parts[1].getDoubleValue();
+            if (! std::isfinite (start) || ! std::isfinite (length))
+                continue;
+
+            keld::tarn::ClipNote note;
+            note.start = juce::jlimit (0.0, maxClipBeats, start);
+            note.length = juce::jlimit (0.0, maxClipBeats, length);
+            note.note = juce::jlimit (0, 127, keld::state::leadingInt (parts[2]));
+            note.velocity = juce::jlimit (1, 127, keld::state::leadingInt (parts[3]));
+            clip.notes.push_back (note);
+        }
+
+        const auto beats = keld::state::finiteNumber (tree.getProperty (ringerKey ("ringerClipBeats", r)));
+        clip.beats = beats ? juce::jlimit (0.0, maxClipBeats, *beats) : 0.0;
+    }
+
+    std::string touch;
+    for (auto p = tree.getProperty (ids::myTouch).toString().toUpperCase().getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == 'P' || *p == 'B' || *p == 'S')
+            touch.push_back ((char) *p);
+    m.myTouch = std::move (touch);
+}
+
+void KeldTarnProcessor::harpFromTree (const juce::ValueTree& tree, Held& target)
+{
+    target.lanes = keld::rowandel::Material {};
+    target.harpClip = {};
+
+    if (! tree.isValid())
+        return;
+
+    for (int lane = 0; lane < keld::rowandel::numLanes; ++lane)
+    {
+        const auto pieces = splitAt (tree.getProperty (laneKey (lane)).toString(), ' ', false);
+        const auto& range = laneRanges[lane];
+        for (int step = 0; step < keld::rowandel::stepsPerLane && step < pieces.size(); ++step)
+        {
+            // A step that does not read as a finite number keeps its default.
+            const auto number = keld::state::finiteNumber (pieces[step]);
+            if (number)
+                target.lanes.at (lane, step) = (float) juce::jlimit (range.min, range.max, *number);
+        }
+    }
+
+    target.harpClip = tree.getProperty (ids::clip).toString();
+}
+
+//==============================================================================
+bool KeldTarnProcessor::saveUserPreset (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return false;
+
+    // The sound is named after the file at once, whether or not the file can be written.
+    const auto file = chosen.withFileExtension ("tarn");
+    currentHeld.name = file.getFileNameWithoutExtension();
+
+    const auto xml = makeStateTree().createXml();
+    if (xml == nullptr)
+        return false;
+
+    if (! file.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    // Written to a temporary file that then replaces the target: never a half file.
+    return xml->writeTo (file, {});
+}
+
+bool KeldTarnProcessor::loadUserPreset (const juce::File& file)
+{
+    const auto xml = juce::parseXML (file);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+        return false;
+
+    const auto root = juce::ValueTree::fromXml (*xml);
+    if (! root.isValid())
+        return false;
+
+    // Values by table id: every tower row the file does not name takes its default; the harp's
+    // rows are taken only when the file names at least one of them.
+    auto tower = keld::tarn::defaultValues();
+    auto harp = keld::rowandel::defaultValues();
+    bool carriesHarp = false;
+
+    for (const auto& child : root)
+    {
+        if (! child.hasProperty (ids::id) || ! child.hasProperty (ids::value))
+            continue;
+
+        const auto id = child.getProperty (ids::id).toString();
+        const auto number = keld::state::finiteNumber (child.getProperty (ids::value));
+
+        for (int row = 0; row < numTowerParams; ++row)
+        {
+            const auto& spec = keld::tarn::getParamSpec (row);
+            if (id == spec.id && number)
+                tower[(size_t) row] = (float) juce::jlimit ((double) spec.min, (double) spec.max, *number);
+        }
+
+        if (id.startsWith (keld::harpIdPrefix))
+        {
+            for (int row = 0; row < numHarpParams; ++row)
+            {
+                if (id != harpId (row))
+                    continue;
+                carriesHarp = true;
+                const auto& spec = keld::rowandel::getParamSpec (row);
+                if (number)
+                    harp[(size_t) row] = (float) juce::jlimit ((double) spec.min, (double) spec.max, *number);
+            }
+        }
+    }
+
+    const auto presetName = file.getFileNameWithoutExtension();
+    const auto before = std::make_unique<Held> (currentHeld);
+
+    undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("PRESET  " + presetName));
+
+    applyValues (tower);
+
+    if (carriesHarp)
+    {
+        // The player's rig stays as it is.
+        using namespace keld::rowandel;
+        for (const int row : { rowHold, rowTempo, rowRun, rowChannelIn, rowChannelOut,
+                               rowLowKey, rowHighKey, rowThru, rowClockOut })
+            harp[(size_t) row] = currentPlain (*harpParams[(size_t) row]);
+
+        applyHarpValues (harp);
+        harpFromTree (root.getChildWithName (ids::harp), currentHeld);
+    }
+
+    currentHeld.name = presetName;
+    materialFromTree (root.getChildWithName (ids::material), currentHeld);
+
+    addHeldStep (*before);
+
+    originalTowerValues.reset();
+    showingOriginal = false;
+    return true;
+}

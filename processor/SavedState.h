@@ -1,0 +1,25 @@
+#pragma once
+
+// Careful number readers for everything that comes from a saved state, a user preset or a
+// sibling preset. JUCE reads the texts "nan" and "inf" as numbers and wraps integers on overflow;
+// a damaged file must never put a non-finite or wrapped value into the parameters, the lanes or
+// the clips, which the audio thread turns into array indices and sample offsets.
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace keld::state
+{
+/** The number an attribute holds: nullopt when it is missing or does not read as a finite
+    number ("nan", "inf", "1e999"). Text that is not a number reads 0, as the value tree reads it. */
+std::optional<double> finiteNumber (const juce::var& value);
+
+/** `text` read as C's atoi reads it: leading blanks, an optional sign, then the leading digits
+    (0 when there are none). A value beyond the range of int is held at its end, never wrapped. */
+int leadingInt (const juce::String& text);
+
+/** An integer attribute: text as `leadingInt`, a number truncated toward zero (held to the range
+    of int), `fallback` when the attribute is missing or not a finite number. */
+int readInt (const juce::var& value, int fallback);
+} // namespace keld::state
