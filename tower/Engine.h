@@ -2,19 +2,51 @@
 
 #include "tower/Cards.h"
 #include "tower/Material.h"
+#include "tower/Params.h"
+#include "tower/Ringing.h"
 #include "tower/TakeQueue.h"
 #include "tower/Theory.h"
 #include "tower/ViewSnapshot.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace keld::tarn
 {
-/** The tower's ringing engine. For now it holds the compiled material that the audio thread
-    rings from; the engine's state and its block functions come with the note output. */
+/** One TOUCH choice: its name and its calls (B bob, S single, P plain). MINE has no calls of
+    its own: it rings the material's touch. */
+struct TouchChoice
+{
+    const char* name;
+    const char* calls;
+};
+
+/** The TOUCH choices, in choice order. */
+inline constexpr std::array<TouchChoice, 9> touches { {
+    { "OFF", "" },
+    { "BOB EVERY LEAD", "B" },
+    { "BOB AND REST", "BP" },
+    { "TWO PLAIN, A BOB", "PPB" },
+    { "BOB, SINGLE", "BS" },
+    { "SINGLES", "S" },
+    { "BOB BOB SINGLE", "BBS" },
+    { "THE LONG WALK", "PPBPPSPB" },
+    { "MINE", "" },
+} };
+
+/** The tower's ringing engine. Plain C++ with fixed capacities: after prepare() nothing on the
+    audio thread allocates, locks (other than by a single try) or throws.
+
+    Once per audio block the processor calls processBlock(): the engine takes a posted material,
+    reads the held keys and calls from the block's MIDI, keeps its clock and THE DAY, chooses the
+    bells, lets the four ringers ring their steps into `output` and publishes the snapshot. The
+    processor then hands `output` on as the block's MIDI. */
 class Engine
 {
 public:
@@ -93,6 +125,204 @@ public:
         materialLock.exit();
         return true;
     }
+
+    //==============================================================================
+    // Ringing: preparation, the block, note output.
+
+    static constexpr int maxActive = 512;       // sounding notes
+    static constexpr int maxCarried = 256;      // notes held over to a later block
+    static constexpr int maxKeys = 128;         // held and latched keys
+    static constexpr int outputBytes = 32768;   // room reserved in the output buffer
+    static constexpr int maxNoteSamples = 1 << 30; // longest note, so sample sums stay in range
+    static constexpr juce::int64 randomSeed = 0x4b454c44; // "KELD": the same draws after every prepare
+
+    /** What the processor's block knows of the playhead (the host's, or the standalone's). */
+    struct Playhead
+    {
+        bool standalone = true;  // the wrapper is the standalone frame: the own clock always runs
+        bool playing = false;    // the host's transport plays
+        double position = 0.0;   // the host's position in quarter notes
+        double tempo = 120.0;    // the host's tempo in BPM
+        int numerator = 4;       // beats per bar, at least 1
+    };
+
+    /** A sounding note. Sample positions are relative to the current block and move back by the
+        block length at every block end. */
+    struct Active
+    {
+        int note = 0;       // 0..127
+        int channel = 1;    // as sent
+        int ringer = 0;     // 0..3
+        int offSample = 0;  // where its note-off is due
+        int onSample = 0;   // where its note-on went out (an early end never comes before it)
+    };
+
+    /** A note due in a later block. */
+    struct CarriedNote
+    {
+        int ringer = 0;
+        int note = 0;
+        int velocity = 0;
+        int channel = 1;
+        int offset = 0;   // samples from the start of the current block
+        int length = 0;   // samples
+    };
+
+    /** One ringer's step state around its change-ringing state. */
+    struct RingerState
+    {
+        Ringing ringing {};
+        int place = 0;                   // the next place of the row to strike
+        std::int64_t cardStep = 0;       // steps taken so far: the index into the card
+        std::int64_t lastStep = -1;      // the last step handled on the step grid; -1 none
+        double lastRate = 0.0;           // the RATE in beats of the last block
+        bool gapPending = false;         // GAP: the next step is silent
+        int touchCursor = 0;             // position in the touch text
+        int touchChangesToRounds = 0;    // changes to rounds under the touch
+        int currentBell = -1;            // the bell index last struck by a place method
+    };
+
+    Engine();
+
+    /** Before playing, never during a block: sets the rate, sizes every buffer (the output for
+        blocks of up to `maximumBlockSize` samples, the active list), ends every sounding note at
+        the start of the next block, forgets held-over notes, reseeds the random generator with
+        the fixed seed and resets the clock and every ringer's step grid. When no material was ever
+        taken and none is waiting, installs the default one. */
+    void prepare (double newSampleRate, int maximumBlockSize);
+
+    /** The tower's share of one audio block: `input` is the block's (filtered) MIDI; the tower's
+        MIDI for the block is in `output` afterwards. */
+    void processBlock (const Values& values, const juce::MidiBuffer& input, int numSamples,
+                       const Playhead& playhead) noexcept;
+
+    /** Rings one note at `offset` samples into the block for `length` samples (held over when the
+        offset lies past the block). Under MPE OUT the note gets its own member channel and a
+        pitch bend (just intonation with TUNING JUST). */
+    void ringNote (int ringer, int note, int velocity, int channel, int offset, int length,
+                   const Values& values) noexcept;
+
+    /** A note-off for `note` at `offset`; the caller removes it from `active`. */
+    void noteOff (const Active& note, int offset) noexcept;
+
+    /** The MPE configuration at sample 0: one lower zone of 15 member channels and a pitch-bend
+        range of 48 semitones on channels 2 to 16. */
+    void configureMpe() noexcept;
+
+    /** One change of a ringer's row, taking the TOUCH's next call where the method takes one. */
+    void advanceRow (int ringer, const Values& values) noexcept;
+
+    /** Silences the tower: ends every sounding note at sample 0, forgets held-over notes and held
+        keys, and appends the resulting events to `out`. Leaves `out` untouched when nothing was
+        sounding, held over or held. */
+    void bypass (juce::MidiBuffer& out) noexcept;
+
+    /** The 5-limit just deviation from equal temperament, in cents, `semitones` above the root. */
+    static float justCents (int semitones) noexcept;
+
+    /** The beats of a RATE choice (limited to 0..8): 4, 2, 1, 2/3, 1/2, 1/3, 1/4, 1/6, 1/8. */
+    static double getRateBeats (int choice) noexcept;
+
+    /** The bars of a DAY LENGTH choice (limited to 0..3): 16, 32, 64, 128. */
+    static int getDayBars (int choice) noexcept;
+
+    /** Reading the value array: a toggle is on above 0.5; integers and choices are truncated and
+        limited; reals are limited to their range. */
+    static bool isOn (const Values& values, int row) noexcept;
+    static int wholeValue (const Values& values, int row, int lowest, int highest) noexcept;
+    static float realValue (const Values& values, int row, float lowest, float highest) noexcept;
+
+    //==============================================================================
+    // Audio-thread state.
+
+    // Note output.
+    std::vector<Active> active;          // oldest first; room for maxActive reserved
+    juce::MidiBuffer output;             // the tower's events of the current block
+    CarriedNote carried[maxCarried] {};
+    int carriedCount = 0;
+    int blockSamples = 0;
+    int nextMpeChannel = 2;              // the member channel tried first, 2..16
+    int justRoot = 0;                    // root pitch class of the current bells
+    double blockStartBeat = 0.0;
+    double samplesPerBeat = 1.0;
+    RingerState ringers[numRingers] {};
+
+    // Keys.
+    int heldKeys[maxKeys] {};
+    int heldCount = 0;
+    int latchedKeys[maxKeys] {};
+    int latchedCount = 0;
+    bool holding = false;
+
+    // Bells.
+    FixedVec<int, 8> currentBells {};
+    FixedVec<int, 8> lastVoicing {};
+    int bellSource = 0;                  // 0 none, 1 keys, 2 clip bells, 3 town, 4 home
+    int townIndex = -1;                  // the town chord of the bells, -1 when not from the town
+
+    // Clock.
+    double clockBeat = 0.0;              // the own clock's beat at the start of the next block
+    bool ownClockRunning = false;
+    double lastBlockEnd = -1.0;          // where the last running block ended; -1 not running
+    bool hostWasPlaying = false;
+    double ownClockOrigin = 0.0;         // the own clock counts samples from this beat...
+    juce::int64 ownClockSamples = 0;     // ...these many up to the start of the next block...
+    double ownClockSamplesPerBeat = 0.0; // ...at this rate (a tempo change starts a new count)
+    double timeOriginBeat = 0.0;         // this block's time base for sample offsets: a step at
+    juce::int64 timeOriginSample = 0;    // beat t is at llround ((t - beat) x spb) - sample
+
+    // THE DAY.
+    float dayWeight = 0.0f;
+    int lastDayBar = -1;
+    bool dayActive = false;
+    float dayPhase = -1.0f;
+    int dayBar = 0;
+    int dayBars = 0;
+
+    bool mpeWasOn = false;
+    bool panic = false;
+    int callCount = 0;                   // calls taken so far
+
+    //==============================================================================
+    // Block internals (audio thread).
+
+    /** The keys, calls, panic controllers and pass-through of one block's input. */
+    void readInput (const Values& values, const juce::MidiBuffer& input) noexcept;
+    /** THE DAY at a beat; works on the block's own copy of the values (COLOUR). */
+    void shapeDay (Values& local, const Values& values, bool clockRuns, double beat, int numerator) noexcept;
+    /** Chooses the bells at a beat and restarts the ringers when they change. */
+    void chooseBells (const Values& local, bool clockRuns, double beat, int numerator) noexcept;
+    /** Hands a waiting call to every ringer that can take one. */
+    void distributeCall (const Values& values) noexcept;
+    /** Rings the held-over notes that fall inside this block. */
+    void ringDueNotes (const Values& values) noexcept;
+    /** Ends every sounding note at sample 0 and empties the active list. */
+    void endAllNotes() noexcept;
+    /** Moves the held-over notes and the sounding notes on to the next block, sending the
+        note-offs that fall inside this one. */
+    void releaseNotes() noexcept;
+    void publishView (const Values& values) noexcept;
+    /** Starts a ringer from rounds and logs its row. */
+    void restartRinger (int ringer, int count, int method) noexcept;
+    /** The sample inside this block of beat `t` (llround on the block's time base), limited to
+        0..blockSamples; blockSamples itself is held over to the next block. */
+    int sampleOffsetOf (double t) const noexcept;
+    /** Where an early end of `note` goes: at `at`, or at its own end when that comes first, and
+        never before its note-on. */
+    static int earlyEndSample (const Active& note, int at) noexcept;
+
+    /** One ringer's steps between two beats of the block (Part of the ringer steps). */
+    void ringRinger (int ringer, const Values& values, double from, double to, double previousEnd) noexcept;
+    void takeStep (int ringer, const Values& values, double t, double rate) noexcept;
+    void strikePlace (int ringer, const Values& values, int offset, int stepKind, double rate) noexcept;
+    void strikeFire (int ringer, const Values& values, int offset, int stepKind, double rate) noexcept;
+    void playClip (int ringer, const Values& values, double from, double to, double rate) noexcept;
+    /** True when a note of another ringer on `pitch` is still sounding at `offset`. */
+    bool soundedByOther (int ringer, int pitch, int offset) const noexcept;
+    /** THE DAY's fill value of card step `step` of a ringer, 0..1. */
+    static double fillHash (std::int64_t step, int ringer) noexcept;
+    /** The calls of a TOUCH choice: the table's, or the material's own for MINE. */
+    const char* touchCalls (int touch, int& length) const noexcept;
 };
 
 static_assert (std::is_trivially_copyable_v<Engine::EngineMaterial>,

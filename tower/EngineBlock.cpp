@@ -1,0 +1,688 @@
+// The tower's block: material, keys and calls, panic, MPE switching, tempo and clock, THE DAY,
+// the bells, calls, the ringers, held-over notes, releases and the snapshot.
+//
+// The town changes its chord on the bar line, not at the next block: a block that holds a bar
+// line is worked in pieces split there, so a step on or after the bar line rings that bar's
+// chord (and THE DAY's home chord and its new day begin exactly there too).
+
+#include "tower/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace keld::tarn
+{
+namespace
+{
+/** Beats closer than this to a bar line count as on it. */
+constexpr double barTolerance = 1.0e-9;
+
+/** Positions beyond this many beats are not meaningful; they are limited so that step and bar
+    numbers stay inside 64-bit integers. */
+constexpr double farthestBeat = 1.0e12;
+
+double finiteOr (double value, double fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
+double positiveRemainder (double value, double modulus) noexcept
+{
+    return std::fmod (std::fmod (value, modulus) + modulus, modulus);
+}
+
+/** Removes every copy of `note` from a key list. */
+void removeKey (int* keys, int& count, int note) noexcept
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (keys[i] != note)
+            keys[kept++] = keys[i];
+    count = kept;
+}
+
+bool containsKey (const int* keys, int count, int note) noexcept
+{
+    return std::find (keys, keys + count, note) != keys + count;
+}
+
+/** The pitch classes of chord tones on a root, at most 12. */
+FixedVec<int, 12> pitchClassesOf (const FixedVec<int, 12>& tones, int rootPc) noexcept
+{
+    FixedVec<int, 12> pcs;
+    for (const int tone : tones)
+        pcs.push ((((tone + rootPc) % 12) + 12) % 12);
+    return pcs;
+}
+} // namespace
+
+//==============================================================================
+bool Engine::isOn (const Values& values, int row) noexcept
+{
+    return values[(size_t) row] > 0.5f;
+}
+
+int Engine::wholeValue (const Values& values, int row, int lowest, int highest) noexcept
+{
+    const float v = values[(size_t) row];
+    if (std::isnan (v))
+        return lowest;
+    return (int) std::clamp ((double) std::trunc (v), (double) lowest, (double) highest);
+}
+
+float Engine::realValue (const Values& values, int row, float lowest, float highest) noexcept
+{
+    const float v = values[(size_t) row];
+    if (std::isnan (v))
+        return lowest;
+    return std::clamp (v, lowest, highest);
+}
+
+double Engine::getRateBeats (int choice) noexcept
+{
+    static constexpr double beats[9] = { 4.0, 2.0, 1.0, 2.0 / 3.0, 0.5, 1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125 };
+    return beats[std::clamp (choice, 0, 8)];
+}
+
+int Engine::getDayBars (int choice) noexcept
+{
+    static constexpr int bars[4] = { 16, 32, 64, 128 };
+    return bars[std::clamp (choice, 0, 3)];
+}
+
+//==============================================================================
+Engine::Engine()
+{
+    active.reserve ((size_t) maxActive);
+    output.ensureSize ((size_t) outputBytes);
+}
+
+void Engine::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+
+    active.reserve ((size_t) maxActive);
+    for (auto& a : active)
+    {
+        a.offSample = 0;
+        a.onSample = std::min (a.onSample, 0);
+    }
+
+    // Room for the ringers' notes and whatever the block passes through.
+    output.ensureSize ((size_t) outputBytes + (size_t) std::max (maximumBlockSize, 0) * 16);
+
+    lastBlockEnd = -1.0;
+    carriedCount = 0;
+    random.setSeed (randomSeed);
+    for (auto& rs : ringers)
+        rs.lastStep = -1;
+
+    // The own clock starts again at beat 0 with the first block.
+    ownClockRunning = false;
+
+    if (material.townCount == 0 && ! materialPending.load())
+        material = EngineMaterial::from (Material::makeDefault());
+}
+
+//==============================================================================
+void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, int numSamples,
+                           const Playhead& playhead) noexcept
+{
+    // 1. Material.
+    takePendingMaterial();
+
+    // 2. Output.
+    output.clear();
+    blockSamples = std::max (numSamples, 0);
+
+    // 3, 4. Keys, calls and pass-through.
+    readInput (values, input);
+
+    // 5. Panic.
+    if (panic)
+    {
+        panic = false;
+        carriedCount = 0;
+        endAllNotes();
+    }
+
+    // 6. MPE switching.
+    const bool mpeOn = isOn (values, rowMpe);
+    if (mpeOn != mpeWasOn)
+    {
+        carriedCount = 0;
+        endAllNotes();
+        if (mpeOn)
+            configureMpe();
+        mpeWasOn = mpeOn;
+    }
+
+    // 7. Tempo.
+    double tempo = playhead.standalone ? (double) realValue (values, rowTempo, 40.0f, 240.0f)
+                                       : std::clamp (finiteOr (playhead.tempo, 120.0), 20.0, 400.0);
+    samplesPerBeat = sampleRate * 60.0 / tempo;
+    const double beats = blockSamples / samplesPerBeat;
+
+    // 8. Clock.
+    const bool keys = holding || latchedCount > 0;
+    bool clockRuns = false;
+    bool ownCounts = false;
+    double start = clockBeat;
+
+    if (playhead.standalone)
+    {
+        hostWasPlaying = false;
+        ownCounts = true;
+    }
+    else
+    {
+        if (! playhead.playing && ! keys && hostWasPlaying)
+        {
+            carriedCount = 0;
+            endAllNotes();
+        }
+        hostWasPlaying = playhead.playing;
+
+        if (playhead.playing)
+        {
+            start = std::clamp (finiteOr (playhead.position, 0.0), -farthestBeat, farthestBeat);
+            ownClockRunning = false;
+            clockRuns = true;
+        }
+        else if (keys)
+        {
+            ownCounts = true;
+        }
+        else
+        {
+            ownClockRunning = false;
+            start = clockBeat;
+        }
+    }
+
+    timeOriginBeat = start;
+    timeOriginSample = 0;
+
+    if (ownCounts)
+    {
+        // The own clock counts samples from an origin, so that the beat at any sample comes out
+        // the same however the samples were cut into blocks.
+        if (! ownClockRunning)
+        {
+            for (auto& rs : ringers)
+                rs.lastStep = -1;
+            ownClockOrigin = 0.0;
+            ownClockSamples = 0;
+            ownClockSamplesPerBeat = samplesPerBeat;
+        }
+        else if (samplesPerBeat != ownClockSamplesPerBeat)
+        {
+            ownClockOrigin = clockBeat;  // a new tempo counts on from where the clock stands
+            ownClockSamples = 0;
+            ownClockSamplesPerBeat = samplesPerBeat;
+        }
+
+        start = ownClockOrigin + (double) ownClockSamples / samplesPerBeat;
+        timeOriginBeat = ownClockOrigin;
+        timeOriginSample = ownClockSamples;
+
+        ownClockRunning = true;
+        ownClockSamples += blockSamples;
+        clockBeat = ownClockOrigin + (double) ownClockSamples / samplesPerBeat;
+        clockRuns = true;
+    }
+
+    blockStartBeat = start;
+    const double end = ownCounts ? clockBeat : start + beats;
+    const double previousEnd = lastBlockEnd;
+    lastBlockEnd = clockRuns ? end : -1.0;
+
+    // 9. Take marker.
+    if (followTakeSwitch (takeArmed, takeActive))
+        takeFifo.push (TakeEvent::tempoMarker (start, (float) tempo));
+
+    if (! clockRuns)
+        carriedCount = 0;  // held-over notes go when the clock stops
+
+    // 10 to 14, in pieces split at the bar lines.
+    const int numerator = std::max (playhead.numerator, 1);
+    Values local = values;
+
+    double pieceStart = start;
+    double pieceBeat = start + barTolerance;  // the beat that decides the piece's bar
+    double nextBar = (std::floor ((start + barTolerance) / numerator) + 1.0) * numerator;
+
+    for (int piece = 0;; ++piece)
+    {
+        double pieceEnd = end;
+        bool lastPiece = true;
+        if (clockRuns && nextBar - barTolerance < end && nextBar - barTolerance > pieceStart && piece < 4096)
+        {
+            pieceEnd = nextBar - barTolerance;
+            lastPiece = false;
+        }
+
+        shapeDay (local, values, clockRuns, pieceBeat, numerator);
+        chooseBells (local, clockRuns, pieceBeat, numerator);
+
+        if (piece == 0)
+        {
+            distributeCall (local);
+            if (clockRuns)
+                ringDueNotes (local);
+        }
+
+        if (clockRuns)
+        {
+            bool anyClip = false;
+            for (int r = 0; r < numRingers; ++r)
+                anyClip = anyClip || (isOn (local, ringerRow (r, fieldOn))
+                                      && wholeValue (local, ringerRow (r, fieldMethod), 0, 8) == Ringing::clip
+                                      && material.clips[r].count > 0);
+
+            if (! currentBells.empty() || anyClip)
+                for (int r = 0; r < numRingers; ++r)
+                    ringRinger (r, local, pieceStart, pieceEnd, piece == 0 ? previousEnd : pieceStart);
+        }
+
+        if (lastPiece)
+            break;
+
+        pieceStart = pieceEnd;
+        pieceBeat = nextBar;
+        nextBar += numerator;
+    }
+
+    // 15, 16. Held-over notes wait on, sounding notes end or move on.
+    releaseNotes();
+
+    // 17. Snapshot.
+    publishView (local);
+}
+
+//==============================================================================
+void Engine::readInput (const Values& values, const juce::MidiBuffer& input) noexcept
+{
+    const bool callKeys = isOn (values, rowCallKeys);
+    const bool latch = isOn (values, rowLatch);
+    const bool thru = isOn (values, rowThru);
+    const int lastSample = std::max (blockSamples - 1, 0);
+
+    for (const auto meta : input)
+    {
+        if (meta.numBytes <= 0)
+            continue;
+
+        const auto* d = meta.data;
+        const int position = std::clamp (meta.samplePosition, 0, lastSample);
+        const int status = d[0] & 0xf0;
+        const bool channelMessage = d[0] >= 0x80 && d[0] < 0xf0 && meta.numBytes >= 3;
+        const bool noteOn = channelMessage && status == 0x90 && d[2] > 0;
+        const bool noteOffEvent = channelMessage && (status == 0x80 || (status == 0x90 && d[2] == 0));
+
+        if (noteOn)
+        {
+            const int note = d[1] & 0x7f;
+            if (callKeys && note <= 35)
+            {
+                if (note == 24)
+                    pendingCall.store (1);
+                else if (note == 26)
+                    pendingCall.store (2);
+                continue;
+            }
+
+            if (latch && ! holding)
+                latchedCount = 0;  // a new chord starts
+
+            removeKey (heldKeys, heldCount, note);
+            if (heldCount < maxKeys)
+                heldKeys[heldCount++] = note;
+
+            if (latch && ! containsKey (latchedKeys, latchedCount, note) && latchedCount < maxKeys)
+                latchedKeys[latchedCount++] = note;
+
+            holding = true;
+            if (thru)
+                output.addEvent (d, meta.numBytes, position);
+        }
+        else if (noteOffEvent)
+        {
+            const int note = d[1] & 0x7f;
+            if (callKeys && note < 36)
+                continue;
+
+            removeKey (heldKeys, heldCount, note);
+            if (thru)
+                output.addEvent (d, meta.numBytes, position);
+        }
+        else if (channelMessage && status == 0xb0 && (d[1] == 120 || d[1] == 123))
+        {
+            heldCount = 0;
+            latchedCount = 0;
+            panic = true;
+            output.addEvent (d, meta.numBytes, position);
+        }
+        else
+        {
+            output.addEvent (d, meta.numBytes, position);
+        }
+    }
+
+    if (! latch)
+        latchedCount = 0;
+    holding = heldCount > 0;
+}
+
+void Engine::shapeDay (Values& local, const Values& values, bool clockRuns, double beat, int numerator) noexcept
+{
+    local[(size_t) rowColour] = values[(size_t) rowColour];
+    dayActive = isOn (values, rowDayOn) && clockRuns;
+
+    if (! dayActive)
+    {
+        dayWeight = 0.0f;
+        lastDayBar = -1;
+        dayPhase = -1.0f;
+        dayBar = 0;
+        dayBars = 0;
+        return;
+    }
+
+    const int bars = getDayBars (wholeValue (values, rowDayBars, 0, 3));
+    const double p = positiveRemainder (positiveRemainder (beat / numerator, bars) + bars, bars);
+    const int bar = std::clamp ((int) p, 0, bars - 1);
+    const double f = p / bars;
+
+    double w = 0.0;
+    if (f < 0.75)
+    {
+        const double x = std::clamp (f / 0.75, 0.0, 1.0);
+        w = x * x * (3.0 - 2.0 * x);
+    }
+    else if (f < 0.95)
+    {
+        const double x = std::clamp ((f - 0.75) / 0.2, 0.0, 1.0);
+        w = 1.0 - x * x * (3.0 - 2.0 * x);
+    }
+
+    dayWeight = (float) (w * realValue (values, rowDayDepth, 0.0f, 1.0f));
+    local[(size_t) rowColour] = std::min (realValue (values, rowColour, 0.0f, 1.0f) + 0.6f * dayWeight, 1.0f);
+
+    if (lastDayBar >= 0 && bar < lastDayBar)
+    {
+        // A new day: every ringer that has been started begins again from rounds.
+        for (int r = 0; r < numRingers; ++r)
+            if (ringers[r].ringing.bells > 0)
+                restartRinger (r, ringers[r].ringing.bells, wholeValue (values, ringerRow (r, fieldMethod), 0, 8));
+    }
+    lastDayBar = bar;
+
+    dayPhase = (float) f;
+    dayBar = bar;
+    dayBars = bars;
+}
+
+void Engine::chooseBells (const Values& local, bool clockRuns, double beat, int numerator) noexcept
+{
+    FixedVec<int, 8> bells;
+    int source = 0;
+    int town = -1;
+
+    const int* keys = holding ? heldKeys : latchedKeys;
+    const int keyCount = holding ? heldCount : latchedCount;
+
+    const int bellCount = wholeValue (local, rowBells, 3, 8);
+    const float spread = realValue (local, rowSpread, 0.0f, 1.0f);
+    const int low = wholeValue (local, rowLow, 24, 72);
+    const int key = wholeValue (local, rowKey, 0, 11);
+    const auto scale = (Scale) wholeValue (local, rowScale, 0, 7);
+
+    if (keyCount > 0)
+    {
+        source = 1;
+        const int last = keys[keyCount - 1];
+
+        switch (wholeValue (local, rowInput, 0, 2))
+        {
+            case 0:  // FOLLOW
+                bells = followBells (keys, keyCount);
+                break;
+
+            case 1:  // CHORD
+            {
+                int rootPc = 0;
+                const auto tones = chordTones (last, key, scale, realValue (local, rowColour, 0.0f, 1.0f), rootPc);
+                bells = voice (pitchClassesOf (tones, rootPc), rootPc, bellCount, spread, low, lastVoicing);
+                break;
+            }
+
+            default:  // BELL: the partials of one bell struck on the last key
+            {
+                static constexpr int partials[8] = { 0, 3, 7, 12, -12, 19, 24, 15 };
+                const int count = std::max (bellCount, 3);
+                int notes[8] {};
+                int n = 0;
+                for (int i = 0; i < count; ++i)
+                {
+                    const int p = last + partials[i];
+                    if (p >= 0 && p <= 127)
+                        notes[n++] = p;
+                }
+                std::sort (notes, notes + n, [] (int a, int b) { return a > b; });
+                for (int i = 0; i < n; ++i)
+                    bells.push (notes[i]);
+                break;
+            }
+        }
+    }
+    else if (! material.bells.empty())
+    {
+        source = 2;
+        bells = material.bells;
+    }
+    else if (isOn (local, rowTownOn) && clockRuns && material.townCount > 0)
+    {
+        const int chords = std::min (material.townCount, EngineMaterial::maxTownChords);
+        const double bar = std::floor (std::clamp (beat, -farthestBeat, farthestBeat) / numerator);
+        town = (int) positiveRemainder (bar, chords);
+        town = std::clamp (town, 0, chords - 1);
+
+        if (dayActive && dayBar == dayBars - 1)
+        {
+            // The last bar of the day comes home to the key's own chord.
+            source = 4;
+            int rootPc = 0;
+            const auto tones = chordTones (key + 48, key, scale, 0.0f, rootPc);
+            bells = voice (pitchClassesOf (tones, rootPc), rootPc, bellCount, spread, low, lastVoicing);
+        }
+        else
+        {
+            const auto& chord = material.town[town];
+            if (chord.empty())
+            {
+                source = 0;
+            }
+            else
+            {
+                source = 3;
+                FixedVec<int, 12> pcs;
+                bool seen[12] {};
+                for (const int note : chord)
+                {
+                    const int pc = ((note % 12) + 12) % 12;
+                    if (! seen[pc])
+                    {
+                        seen[pc] = true;
+                        pcs.push (pc);
+                    }
+                }
+                bells = voice (pcs, chordRoot (chord.items, chord.count), bellCount, spread, low, lastVoicing);
+            }
+        }
+    }
+
+    bellSource = source;
+    townIndex = town;
+
+    // 12. New bells.
+    if (bells == currentBells)
+        return;
+
+    currentBells = bells;
+    if (bells.empty())
+        return;  // a ringer keeps its state while there are no bells
+
+    lastVoicing = bells;
+    justRoot = chordRoot (bells.items, bells.count);
+
+    const int n = bells.count;
+    for (int r = 0; r < numRingers; ++r)
+    {
+        const int method = wholeValue (local, ringerRow (r, fieldMethod), 0, 8);
+        if (ringers[r].ringing.bells != n || ringers[r].ringing.method != method)
+            restartRinger (r, n, method);
+    }
+}
+
+void Engine::distributeCall (const Values& values) noexcept
+{
+    const int call = pendingCall.exchange (0);
+    if (call == 0)
+        return;
+
+    ++callCount;
+    if (call != (int) Call::bob && call != (int) Call::single)
+        return;
+
+    for (int r = 0; r < numRingers; ++r)
+    {
+        auto& g = ringers[r].ringing;
+        if (! isOn (values, ringerRow (r, fieldOn)))
+            continue;
+        if (g.kind == Ringing::hunt || (g.kind == Ringing::bob && g.workingBells <= 3) || g.bells <= 1)
+            continue;
+        g.pendingCall = call;
+    }
+}
+
+void Engine::restartRinger (int ringer, int count, int method) noexcept
+{
+    auto& rs = ringers[ringer];
+    rs.ringing.restart (count, method);
+    rs.ringing.changesToRounds = 0;
+    rs.place = 0;
+    rs.touchCursor = 0;
+    rs.touchChangesToRounds = 0;
+    tryLogViewRow (viewLock, viewSnapshot, ringer, rs.ringing.row, rs.ringing.rowLength);
+}
+
+//==============================================================================
+void Engine::ringDueNotes (const Values& values) noexcept
+{
+    // Notes struck in earlier blocks go out before this block's new steps, in the order they
+    // were struck, so the output does not depend on where the blocks begin.
+    int kept = 0;
+    const int count = carriedCount;
+    carriedCount = 0;
+
+    CarriedNote due[maxCarried];
+    int dueCount = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (carried[i].offset < blockSamples)
+            due[dueCount++] = carried[i];
+        else
+            carried[kept++] = carried[i];
+    }
+    carriedCount = kept;
+
+    for (int i = 0; i < dueCount; ++i)
+    {
+        const auto& c = due[i];
+        ringNote (c.ringer, c.note, c.velocity, c.channel, c.offset, c.length, values);
+    }
+}
+
+void Engine::endAllNotes() noexcept
+{
+    for (const auto& a : active)
+        noteOff (a, earlyEndSample (a, 0));
+    active.clear();
+}
+
+void Engine::releaseNotes() noexcept
+{
+    for (int i = 0; i < carriedCount; ++i)
+        carried[i].offset -= blockSamples;
+
+    size_t kept = 0;
+    for (size_t i = 0; i < active.size(); ++i)
+    {
+        auto a = active[i];
+        if (a.offSample < blockSamples)
+        {
+            noteOff (a, std::max (a.offSample, 0));
+            continue;
+        }
+        a.offSample -= blockSamples;
+        a.onSample = std::max (a.onSample - blockSamples, -maxNoteSamples);
+        active[kept++] = a;
+    }
+    active.resize (kept);
+}
+
+int Engine::sampleOffsetOf (double t) const noexcept
+{
+    const double fromOrigin = std::clamp ((t - timeOriginBeat) * samplesPerBeat, -1.0e15, 1.0e15);
+    const auto sample = (juce::int64) std::llround (fromOrigin) - timeOriginSample;
+    return (int) std::clamp<juce::int64> (sample, 0, blockSamples);
+}
+
+//==============================================================================
+void Engine::publishView (const Values& values) noexcept
+{
+    int touchLength = 0;
+    const int touch = wholeValue (values, rowTouch, 0, 8);
+    if (touch > 0)
+        touchCalls (touch, touchLength);
+
+    tryWriteView (viewLock, viewSnapshot, [&] (ViewSnapshot& s)
+    {
+        s.bellCount = currentBells.count;
+        for (int i = 0; i < ViewSnapshot::maxBells; ++i)
+            s.bells[(size_t) i] = i < currentBells.count ? currentBells[i] : -1;
+        s.townIndex = townIndex;
+        s.bellSource = bellSource;
+        s.dayPhase = dayActive ? dayPhase : -1.0f;
+        s.dayWeight = dayActive ? dayWeight : 0.0f;
+        s.dayBar = dayActive ? dayBar : 0;
+        s.dayBars = dayActive ? dayBars : 0;
+
+        for (int r = 0; r < numRingers; ++r)
+        {
+            const auto& rs = ringers[r];
+            const auto& g = rs.ringing;
+            auto& v = s.ringers[(size_t) r];
+            const bool on = isOn (values, ringerRow (r, fieldOn));
+            v.on = on;
+            v.sounding = on && (r == 0 || ! dayActive || dayWeight >= 0.22f * (float) r);
+            v.method = wholeValue (values, ringerRow (r, fieldMethod), 0, 8) == Ringing::clip ? (int) Ringing::clip : g.kind;
+            v.place = rs.place;
+            v.rowLength = g.rowLength;
+            v.changesRung = g.changesRung;
+            v.changesToRounds = touchLength > 0 ? rs.touchChangesToRounds : g.changesToRounds;
+            v.leadLength = g.leadLength;
+            v.atStart = g.atStart();
+            v.coverBell = g.coverBell;
+            v.pendingCall = g.pendingCall;
+            v.cardStep = rs.cardStep;
+            v.currentBell = rs.currentBell;
+            v.touchCursor = rs.touchCursor;
+            v.touchLength = touchLength;
+        }
+        s.callCount = callCount;
+    });
+}
+} // namespace keld::tarn
