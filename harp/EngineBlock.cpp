@@ -153,7 +153,11 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     // 4.
     syncHoldKeepingClock (*this, values, 0);
 
-    // 5. Transport.
+    // 5. Transport. A run that was ended from outside the block (standDown) with its clock
+    //    started owes the follower a Stop: it goes out first.
+    if (! running && pendingStart < 0 && clockStarted)
+        sendStop (*this, 0, false);
+
     hostPlaying = ! playhead.standalone && playhead.playing;
 
     if (hostPlaying)

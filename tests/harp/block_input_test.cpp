@@ -319,6 +319,22 @@ TEST (HarpBlockInput, AClockThatStartedAlwaysStops)
     }
 }
 
+TEST (HarpBlockInput, AClockedRunStoodDownGetsItsStopInTheNextBlock)
+{
+    HarpRig rig;
+    rig.values[rowClockOut] = 1.0f;
+    rig.noteOn (0, 60);
+    rig.run (2048);
+    ASSERT_EQ (rig.starts().size(), 1u);
+
+    juce::MidiBuffer offs;
+    rig.harp().standDown (offs);
+    rig.run (1024);
+    EXPECT_EQ (rig.stops(), std::vector<std::int64_t> { 2048 });
+    rig.run (1024);
+    EXPECT_EQ (rig.stops().size(), 1u);
+}
+
 TEST (HarpBlockInput, RunEndsWhenRunIsSwitchedOffWithNothingHeld)
 {
     HarpRig rig;
