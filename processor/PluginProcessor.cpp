@@ -46,54 +46,9 @@ KeldTarnProcessor::~KeldTarnProcessor()
 //==============================================================================
 const juce::String KeldTarnProcessor::getName() const { return "KELD TARN"; }
 
-void KeldTarnProcessor::prepareToPlay (double sampleRate, int)
-{
-    scratchMidi.ensureSize (8192);
-
-    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-
-    // The tower: its clock and generator start afresh.
-    towerEngine.sampleRate = rate;
-    towerEngine.random.setSeed (towerSeed);
-
-    if (towerEngine.material.townCount == 0 && ! towerEngine.materialPending.load())
-        towerEngine.material = keld::tarn::Engine::EngineMaterial::from (keld::tarn::Material::makeDefault());
-
-    postMaterial (currentHeld.material);
-
-    // The harp: its generator and clock start afresh; the notes it was sounding or holding over
-    // are forgotten (no note-offs).
-    auto& harp = harpEngine;
-    harp.sampleRate = rate;
-    harp.output.ensureSize (32768);
-    harp.soundingCount = 0;
-    harp.queuedCount = 0;
-    harp.random.setSeed (harpSeed);
-    harp.expectedBeat = -1.0;
-    harp.resync = true;
-    harp.pendingStart = -1;
-    harp.pendingStep = -1;
-    harp.pendingStepSample = -1;
-    harp.pendingStepEnd = 0.0;
-    harp.running = false;
-    harp.freeRun = false;
-    harp.wasPlaying = false;
-    harp.freezeCount = 0;
-    harp.freezeOn = false;
-
-    postLanes (currentHeld.lanes);
-
-    sideBuffer.ensureSize (8192);
-    lastInstrument = -1;
-}
+// prepareToPlay, processBlock and processBlockBypassed: processor/AudioBlock.cpp
 
 void KeldTarnProcessor::releaseResources() {}
-
-void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    if (! buffer.hasBeenCleared())
-        buffer.clear();
-}
 
 double KeldTarnProcessor::getTailLengthSeconds() const { return 0.0; }
 bool KeldTarnProcessor::acceptsMidi() const { return true; }

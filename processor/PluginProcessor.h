@@ -69,6 +69,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -171,6 +173,24 @@ public:
     /** Ends the running take: stops both engines recording, collects what they still hold, takes
         the tempo from the first marker and sorts the events by beat (stably). Message thread. */
     void stopTake();
+
+    /** The playhead values one block works with. */
+    struct BlockPlayhead
+    {
+        bool standalone = false;  // the wrapper is the standalone application
+        double tempo = 120.0;     // BPM
+        int numerator = 4;        // beats per bar, at least 1
+        double position = 0.0;    // quarter notes since the start
+        bool playing = false;
+    };
+
+    /** This block's playhead: what the host's playhead gives, else 120 BPM, 4 beats a bar,
+        position 0, stopped. Audio thread. */
+    BlockPlayhead readPlayhead() const;
+
+    /** The block's MIDI filter: keeps the events of the listening channel (and every system
+        message), drops program changes when they are switched off. Audio thread. */
+    void filterMidi (juce::MidiBuffer& midi);
 
     //==============================================================================
     // Members, in declaration order.

@@ -1,0 +1,178 @@
+// The processor's audio block: the main road from held keys to rung and played notes.
+//
+// Once per block, in this order: the parameter copy (one tempo for both instruments), the MIDI
+// filter, the MIDI-learn pass, the playhead, silent audio, the change of instrument (the note-offs
+// of the instrument that was left), the tower's share, the harp's share and the hand-over of the
+// last engine's output as the block's MIDI. Nothing here allocates, waits or throws: the buffers
+// are sized in prepareToPlay and exchanged rather than copied where the data allows.
+
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int theTower = 0;
+constexpr int theHarp = 1;
+constexpr int towerIntoHarp = 2;
+
+constexpr int midiRoom = 8192;  // bytes of events reserved in the scratch and side buffers
+
+/** Whether one incoming event passes the filter of listening channel `channel` (0 every
+    channel) with program changes on or off. */
+bool passesFilter (const juce::uint8* data, int numBytes, int channel, bool programChange) noexcept
+{
+    if (numBytes <= 0)
+        return false;
+
+    const int status = data[0];
+    if (status >= 0xf0 || status < 0x80)
+        return true;
+    if (channel != 0 && (status & 0x0f) + 1 != channel)
+        return false;
+    if ((status & 0xf0) == 0xc0 && ! programChange)
+        return false;
+    return true;
+}
+
+keld::rowandel::Engine::Playhead harpPlayhead (const KeldTarnProcessor::BlockPlayhead& p) noexcept
+{
+    keld::rowandel::Engine::Playhead out;
+    out.standalone = p.standalone;
+    out.playing = p.playing;
+    out.position = p.position;
+    out.tempo = p.tempo;
+    out.numerator = p.numerator;
+    return out;
+}
+} // namespace
+
+//==============================================================================
+void KeldTarnProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    scratchMidi.ensureSize (midiRoom);
+
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    // The tower: rate, buffers, its notes ended at the start of the next block, clock, ringers'
+    // step grids and generator afresh, the default material when it has none and none waits.
+    towerEngine.sampleRate = rate;
+    towerEngine.random.setSeed (towerSeed);
+    if (towerEngine.material.townCount == 0 && ! towerEngine.materialPending.load())
+        towerEngine.material = keld::tarn::Engine::EngineMaterial::from (keld::tarn::Material::makeDefault());
+    postMaterial (currentHeld.material);
+
+    // The harp: rate, output room, generator and step clock afresh; what it was sounding or
+    // holding over is forgotten.
+    harpEngine.prepare (rate);
+    postLanes (currentHeld.lanes);
+
+    sideBuffer.ensureSize (midiRoom);
+    lastInstrument = -1;
+}
+
+//==============================================================================
+KeldTarnProcessor::BlockPlayhead KeldTarnProcessor::readPlayhead() const
+{
+    BlockPlayhead p;
+    p.standalone = wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+                p.tempo = *bpm;
+            if (const auto signature = position->getTimeSignature())
+                p.numerator = std::max (1, signature->numerator);
+            if (const auto ppq = position->getPpqPosition())
+                p.position = *ppq;
+            p.playing = position->getIsPlaying();
+        }
+    }
+    return p;
+}
+
+void KeldTarnProcessor::filterMidi (juce::MidiBuffer& midi)
+{
+    const int channel = midiSettings.channel.load (std::memory_order_relaxed);
+    const bool programChange = midiSettings.programChange.load (std::memory_order_relaxed);
+
+    if (channel == 0 && programChange)
+        return;
+
+    scratchMidi.clear();
+    for (const auto event : midi)
+        if (passesFilter (event.data, event.numBytes, channel, programChange))
+            scratchMidi.addEvent (event.data, event.numBytes, event.samplePosition);
+
+    // The filtered events become the block's; the unfiltered ones wait in the scratch buffer
+    // until the next block clears it.
+    midi.swapWith (scratchMidi);
+}
+
+//==============================================================================
+void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+
+    // 1. One copy of every parameter for the whole block; one tempo drives both instruments.
+    for (size_t i = 0; i < towerValues.size(); ++i)
+        towerValues[i] = towerRaw[i]->load (std::memory_order_relaxed);
+    for (size_t i = 0; i < harpValues.size(); ++i)
+        harpValues[i] = harpRaw[i]->load (std::memory_order_relaxed);
+    harpValues[keld::rowandel::rowTempo] = towerValues[keld::tarn::rowTempo];
+
+    // 2. and 3. The listening channel and program changes, then MIDI learn on what is left.
+    filterMidi (midi);
+    applyMidiLearn (midi);
+
+    // 4.
+    const auto playhead = readPlayhead();
+
+    // 5. No sound of its own.
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
+    // 6. The instrument that was left ends its notes; they leave after the new one's output.
+    const int inst = keld::rowandel::intValue (towerValues[keld::tarn::rowInstrument], theTower, towerIntoHarp);
+    sideBuffer.clear();
+    if (inst != lastInstrument)
+    {
+        if (lastInstrument != -1)
+        {
+            if (lastInstrument != theHarp && inst == theHarp)
+                {} // towerEngine.bypass (sideBuffer);  (tower note output not built yet)
+            if (lastInstrument != theTower)
+                harpEngine.standDown (sideBuffer);
+        }
+        lastInstrument = inst;
+    }
+
+    // 7. The tower rings from the block's MIDI; its output becomes the block's MIDI (and, in
+    //    TOWER INTO HARP, the harp's input).
+    if (inst == theTower || inst == towerIntoHarp)
+    {
+        // the tower's block: not built yet
+    }
+
+    // 8. The harp plays from the block's MIDI; its output and the block's MIDI change places.
+    if (inst == theHarp || inst == towerIntoHarp)
+    {
+        harpEngine.processBlock (harpValues, midi, numSamples, harpPlayhead (playhead));
+        midi.swapWith (harpEngine.output);
+    }
+
+    // 9.
+    midi.addEvents (sideBuffer, 0, -1, 0);
+}
+
+void KeldTarnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
+    // The incoming MIDI passes unchanged; every note either instrument was sounding ends.
+    harpEngine.standDown (midi);
+}

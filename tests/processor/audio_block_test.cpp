@@ -1,0 +1,438 @@
+#include "processor/PluginProcessor.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+struct Event
+{
+    int sample = 0;
+    Bytes bytes;
+
+    bool operator== (const Event& other) const { return sample == other.sample && bytes == other.bytes; }
+};
+
+std::ostream& operator<< (std::ostream& os, const Event& e)
+{
+    os << "@" << e.sample << " [";
+    for (auto b : e.bytes)
+        os << " " << std::hex << (int) b << std::dec;
+    return os << " ]";
+}
+
+std::vector<Event> eventsOf (const juce::MidiBuffer& buffer)
+{
+    std::vector<Event> out;
+    for (const auto m : buffer)
+        out.push_back ({ m.samplePosition, Bytes (m.data, m.data + m.numBytes) });
+    return out;
+}
+
+Event event (int sample, const juce::MidiMessage& m)
+{
+    return { sample, Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()) };
+}
+
+bool isNoteOn (const Event& e) { return e.bytes.size() == 3 && (e.bytes[0] & 0xf0) == 0x90 && e.bytes[2] > 0; }
+bool isNoteOff (const Event& e)
+{
+    return e.bytes.size() == 3 && ((e.bytes[0] & 0xf0) == 0x80 || ((e.bytes[0] & 0xf0) == 0x90 && e.bytes[2] == 0));
+}
+int channelOf (const Event& e) { return (e.bytes[0] & 0x0f) + 1; }
+int noteOf (const Event& e) { return e.bytes[1]; }
+
+/** A playhead that reports what a test sets, or no position at all. */
+struct FakePlayHead : juce::AudioPlayHead
+{
+    std::optional<PositionInfo> info;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (info)
+            return *info;
+        return {};
+    }
+};
+
+/** Makes the next processor believe it runs in the given wrapper, and forgets it after. */
+std::unique_ptr<KeldTarnProcessor> makeProcessor (juce::AudioProcessor::WrapperType type)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+    auto p = std::make_unique<KeldTarnProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return p;
+}
+
+constexpr int theTower = 0;
+constexpr int theHarp = 1;
+constexpr int towerIntoHarp = 2;
+
+class AudioBlock : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::unique_ptr<KeldTarnProcessor> proc;
+    FakePlayHead playHead;
+    juce::AudioBuffer<float> audio { 2, 4096 };
+    juce::MidiBuffer midi;
+    double rate = 48000.0;
+
+    void make (juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined,
+               double sampleRate = 48000.0)
+    {
+        proc = makeProcessor (type);
+        rate = sampleRate;
+        proc->prepareToPlay (rate, 512);
+        midi.ensureSize (65536);
+    }
+
+    void SetUp() override { make(); }
+
+    void setTower (int row, float plain)
+    {
+        auto* p = proc->towerParams[(size_t) row];
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    void setHarp (int row, float plain)
+    {
+        auto* p = proc->harpParams[(size_t) row];
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    /** One block of `n` samples with the given input; returns the block's output. */
+    std::vector<Event> run (const std::vector<Event>& input = {}, int n = 512, bool bypassed = false)
+    {
+        midi.clear();
+        for (const auto& e : input)
+            midi.addEvent (e.bytes.data(), (int) e.bytes.size(), e.sample);
+
+        audio.setSize (2, n, false, false, true);
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (ch), 0.25f, n);
+
+        if (bypassed)
+            proc->processBlockBypassed (audio, midi);
+        else
+            proc->processBlock (audio, midi);
+
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            for (int s = 0; s < n; ++s)
+                if (audio.getSample (ch, s) != 0.0f)
+                {
+                    ADD_FAILURE() << "audio not silent at channel " << ch << ", sample " << s;
+                    return eventsOf (midi);
+                }
+
+        return eventsOf (midi);
+    }
+
+    /** Runs blocks until `done` holds (at most `limit` blocks); returns every output event. */
+    template <typename Done>
+    std::vector<Event> runUntil (Done done, int limit = 200)
+    {
+        std::vector<Event> all;
+        for (int i = 0; i < limit && ! done(); ++i)
+        {
+            auto out = run();
+            all.insert (all.end(), out.begin(), out.end());
+        }
+        EXPECT_TRUE (done()) << "the condition never came true";
+        return all;
+    }
+
+    static std::vector<Event> chordOn (std::initializer_list<int> notes, int channel = 1, int sample = 0)
+    {
+        std::vector<Event> out;
+        for (int n : notes)
+            out.push_back (event (sample, juce::MidiMessage::noteOn (channel, n, (juce::uint8) 100)));
+        return out;
+    }
+};
+
+//==============================================================================
+// The MIDI filter.
+
+TEST_F (AudioBlock, MidiFilterByListeningChannelAndProgramChange)
+{
+    using M = juce::MidiMessage;
+    const auto noteCh1 = event (0, M::noteOn (1, 60, (juce::uint8) 90));
+    const auto noteCh3 = event (1, M::noteOn (3, 62, (juce::uint8) 90));
+    const auto offCh3 = event (2, M::noteOff (3, 62, (juce::uint8) 0));
+    const auto ccCh3 = event (3, M::controllerEvent (3, 7, 100));
+    const auto ccCh1 = event (3, M::controllerEvent (1, 7, 100));
+    const auto clock = event (4, M::midiClock());
+    const auto start = event (4, M::midiStart());
+    const auto pcCh3 = event (5, M::programChange (3, 5));
+    const auto pcCh5 = event (5, M::programChange (5, 6));
+    const auto pcCh1 = event (6, M::programChange (1, 7));
+    const auto bendCh16 = event (7, M::pitchWheel (16, 9000));
+    const auto sysex = event (8, M::createSysExMessage (Bytes { 0x7d, 0x01, 0x02 }.data(), 3));
+
+    const std::vector<Event> input { noteCh1, noteCh3, offCh3, ccCh1, ccCh3, clock, start,
+                                     pcCh3, pcCh5, pcCh1, bendCh16, sysex };
+
+    struct Case
+    {
+        int channel;
+        bool programChange;
+        std::vector<Event> expected;
+    };
+    const Case cases[] = {
+        // Channel 3, program change on: other channels go, system messages stay.
+        { 3, true, { noteCh3, offCh3, ccCh3, clock, start, pcCh3, sysex } },
+        // Channel 3, program change off: the channel-3 program change goes too.
+        { 3, false, { noteCh3, offCh3, ccCh3, clock, start, sysex } },
+        // Every channel, program change off: only program changes go.
+        { 0, false, { noteCh1, noteCh3, offCh3, ccCh1, ccCh3, clock, start, bendCh16, sysex } },
+        // Every channel, program change on: untouched.
+        { 0, true, input },
+        { 16, true, { clock, start, bendCh16, sysex } },
+    };
+
+    for (const auto& c : cases)
+    {
+        proc->midiSettings.channel = c.channel;
+        proc->midiSettings.programChange = c.programChange;
+
+        juce::MidiBuffer buffer;
+        for (const auto& e : input)
+            buffer.addEvent (e.bytes.data(), (int) e.bytes.size(), e.sample);
+        proc->filterMidi (buffer);
+
+        EXPECT_EQ (eventsOf (buffer), c.expected) << "channel " << c.channel << ", program change " << c.programChange;
+    }
+}
+
+TEST_F (AudioBlock, FilterReachesTheBlock)
+{
+    // THE HARP passes controllers on; with listening channel 3 only channel 3's arrive.
+    setTower (keld::tarn::rowInstrument, theHarp);
+    proc->midiSettings.channel = 3;
+
+    const auto out = run ({ event (5, juce::MidiMessage::controllerEvent (1, 7, 10)),
+                            event (6, juce::MidiMessage::controllerEvent (3, 7, 20)),
+                            event (7, juce::MidiMessage::controllerEvent (3, 10, 30)) });
+    EXPECT_EQ (out, (std::vector<Event> { event (6, juce::MidiMessage::controllerEvent (3, 7, 20)),
+                                          event (7, juce::MidiMessage::controllerEvent (3, 10, 30)) }));
+
+    // A key on another channel never reaches the harp.
+    run (chordOn ({ 60, 64, 67 }, 1));
+    EXPECT_EQ (proc->harpEngine.held.count, 0);
+    run (chordOn ({ 60, 64, 67 }, 3));
+    EXPECT_EQ (proc->harpEngine.held.count, 3);
+}
+
+//==============================================================================
+// The parameter copy: one tempo.
+
+TEST_F (AudioBlock, TheTowersTempoDrivesBothInstruments)
+{
+    make (juce::AudioProcessor::wrapperType_Standalone);
+    setTower (keld::tarn::rowInstrument, theHarp);
+    setTower (keld::tarn::rowTempo, 150.0f);
+    setHarp (keld::rowandel::rowTempo, 60.0f);
+
+    run();
+    EXPECT_EQ (proc->harpValues[keld::rowandel::rowTempo], proc->towerValues[keld::tarn::rowTempo]);
+    EXPECT_NEAR (proc->harpValues[keld::rowandel::rowTempo], 150.0f, 1e-3f);
+    EXPECT_NEAR (proc->harpEngine.samplesPerBeat, rate * 60.0 / 150.0, 1.0);
+
+    // Moving the harp's own TEMPO changes nothing; the tower's moves the harp.
+    setHarp (keld::rowandel::rowTempo, 200.0f);
+    run();
+    EXPECT_NEAR (proc->harpEngine.samplesPerBeat, rate * 60.0 / 150.0, 1.0);
+    setTower (keld::tarn::rowTempo, 100.0f);
+    run();
+    EXPECT_NEAR (proc->harpEngine.samplesPerBeat, rate * 60.0 / 100.0, 1.0);
+
+    // The other values are copied as they are.
+    EXPECT_EQ (proc->harpValues[keld::rowandel::rowRate], proc->harpRaw[keld::rowandel::rowRate]->load());
+    EXPECT_EQ (proc->towerValues[keld::tarn::rowColour], proc->towerRaw[keld::tarn::rowColour]->load());
+}
+
+//==============================================================================
+// The playhead.
+
+TEST_F (AudioBlock, PlayheadValuesWithAndWithoutAHost)
+{
+    using Info = juce::AudioPlayHead::PositionInfo;
+    struct Case
+    {
+        const char* name;
+        bool installed;
+        std::optional<Info> info;
+        double tempo;
+        int numerator;
+        double position;
+        bool playing;
+    };
+
+    Info full;
+    full.setBpm (96.0);
+    full.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
+    full.setPpqPosition (33.5);
+    full.setIsPlaying (true);
+
+    Info noBpm;  // what the standalone player reports: a position with nothing in it
+    Info zeroBar;
+    zeroBar.setTimeSignature (juce::AudioPlayHead::TimeSignature { 0, 4 });
+    zeroBar.setBpm (140.0);
+    Info stoppedAt;
+    stoppedAt.setPpqPosition (12.0);
+
+    const Case cases[] = {
+        { "no playhead", false, std::nullopt, 120.0, 4, 0.0, false },
+        { "no position", true, std::nullopt, 120.0, 4, 0.0, false },
+        { "everything", true, full, 96.0, 7, 33.5, true },
+        { "an empty position", true, noBpm, 120.0, 4, 0.0, false },
+        { "0/4", true, zeroBar, 140.0, 1, 0.0, false },
+        { "stopped at a position", true, stoppedAt, 120.0, 4, 12.0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        playHead.info = c.info;
+        proc->setPlayHead (c.installed ? &playHead : nullptr);
+        const auto p = proc->readPlayhead();
+        EXPECT_FALSE (p.standalone) << c.name;
+        EXPECT_EQ (p.tempo, c.tempo) << c.name;
+        EXPECT_EQ (p.numerator, c.numerator) << c.name;
+        EXPECT_EQ (p.position, c.position) << c.name;
+        EXPECT_EQ (p.playing, c.playing) << c.name;
+    }
+    proc->setPlayHead (nullptr);
+
+    auto standalone = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_TRUE (standalone->readPlayhead().standalone);
+    EXPECT_FALSE (makeProcessor (juce::AudioProcessor::wrapperType_VST3)->readPlayhead().standalone);
+}
+
+TEST_F (AudioBlock, EnginesPlayTheHostsTempoOrTheStandalonesOwn)
+{
+    using Info = juce::AudioPlayHead::PositionInfo;
+    Info withBpm;
+    withBpm.setBpm (90.0);
+    Info tooFast;
+    tooFast.setBpm (1000.0);
+    Info empty;
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioProcessor::WrapperType wrapper;
+        std::optional<Info> info;
+        double expectedTempo;
+    };
+    const Case cases[] = {
+        { "hosted with BPM", juce::AudioProcessor::wrapperType_VST3, withBpm, 90.0 },
+        { "hosted without BPM", juce::AudioProcessor::wrapperType_VST3, empty, 120.0 },
+        { "hosted, too fast", juce::AudioProcessor::wrapperType_VST3, tooFast, 400.0 },
+        { "standalone: its own TEMPO", juce::AudioProcessor::wrapperType_Standalone, empty, 75.0 },
+        { "standalone ignores a host BPM", juce::AudioProcessor::wrapperType_Standalone, withBpm, 75.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        make (c.wrapper);
+        playHead.info = c.info;
+        proc->setPlayHead (&playHead);
+        setTower (keld::tarn::rowTempo, 75.0f);
+        setTower (keld::tarn::rowInstrument, towerIntoHarp);
+        run (chordOn ({ 60, 64, 67 }));
+        EXPECT_NEAR (proc->harpEngine.samplesPerBeat, rate * 60.0 / c.expectedTempo, 1e-6) << c.name;
+        proc->setPlayHead (nullptr);
+    }
+}
+
+//==============================================================================
+// Order inside a block.
+
+TEST_F (AudioBlock, ANoteOffBeforeANoteOnAtTheSameSampleKeepsItsPlace)
+{
+    // One string and notes two steps long: every step first ends the previous note at its own
+    // sample, then strikes again. The hand-over must keep that order.
+    setTower (keld::tarn::rowInstrument, theHarp);
+    setHarp (keld::rowandel::rowOctaves, 1.0f);
+    setHarp (keld::rowandel::rowGate, 2.0f);
+
+    std::vector<Event> all = run (chordOn ({ 60 }));
+    for (int i = 0; i < 200; ++i) // about 17 steps of 1/16 at 120 BPM
+    {
+        auto out = run();
+        all.insert (all.end(), out.begin(), out.end());
+    }
+
+    int restrikes = 0;
+    for (size_t i = 0; i + 1 < all.size(); ++i)
+    {
+        if (isNoteOff (all[i]) && isNoteOn (all[i + 1]) && all[i].sample == all[i + 1].sample
+            && noteOf (all[i]) == noteOf (all[i + 1]))
+            ++restrikes;
+        // Never a note-on directly followed by its own note-off at the same sample.
+        if (isNoteOn (all[i]) && isNoteOff (all[i + 1]) && all[i].sample == all[i + 1].sample)
+            ADD_FAILURE() << "note-on cut at once: " << all[i] << " " << all[i + 1];
+    }
+    EXPECT_GT (restrikes, 10);
+}
+
+//==============================================================================
+// Bypass.
+
+TEST_F (AudioBlock, BypassPassesTheInputAndEndsEverySoundingNote)
+{
+    setTower (keld::tarn::rowInstrument, theHarp);
+    setHarp (keld::rowandel::rowGate, 2.0f);
+    run (chordOn ({ 60, 64, 67 }));
+    runUntil ([this] { return proc->harpEngine.soundingCount >= 2; });
+
+    std::set<std::pair<int, int>> sounding;
+    for (int i = 0; i < proc->harpEngine.soundingCount; ++i)
+        sounding.insert ({ proc->harpEngine.sounding[(size_t) i].channel, proc->harpEngine.sounding[(size_t) i].note });
+
+    // What comes in passes untouched: no filter (program changes are off and the channel is 3),
+    // no learn pass, no engine.
+    proc->midiSettings.channel = 3;
+    proc->midiSettings.programChange = false;
+    const std::vector<Event> input {
+        event (0, juce::MidiMessage::noteOn (1, 72, (juce::uint8) 80)),
+        event (0, juce::MidiMessage::programChange (2, 9)),
+        event (100, juce::MidiMessage::noteOff (1, 72, (juce::uint8) 0)),
+        event (200, juce::MidiMessage::controllerEvent (5, 1, 64)),
+    };
+    const int before = proc->lastInstrument;
+    const auto out = run (input, 512, true);
+
+    // The input, with the note-offs after the input's events at sample 0.
+    std::vector<Event> passed, offs;
+    for (size_t i = 0; i < out.size(); ++i)
+        (i < 2 || out[i].sample > 0 ? passed : offs).push_back (out[i]);
+    EXPECT_EQ (passed, input);
+
+    std::set<std::pair<int, int>> ended;
+    for (const auto& e : offs)
+    {
+        EXPECT_TRUE (isNoteOff (e)) << e;
+        EXPECT_EQ (e.sample, 0);
+        ended.insert ({ channelOf (e), noteOf (e) });
+    }
+    EXPECT_EQ (ended, sounding);
+    EXPECT_EQ (proc->harpEngine.soundingCount, 0);
+    EXPECT_EQ (proc->lastInstrument, before);
+
+    // A second bypassed block has nothing left to end.
+    EXPECT_TRUE (run ({}, 512, true).empty());
+}
+
+} // namespace
