@@ -167,6 +167,7 @@ void KeldTarnProcessor::endLaneEdit (const juce::String& label)
 //==============================================================================
 void KeldTarnProcessor::setHarpParameterPlain (int index, float value)
 {
+    jassert (index >= 0 && index < numHarpParams);
     auto* p = harpParams[(size_t) index];
     p->beginChangeGesture();
     p->setValueNotifyingHost (p->convertTo0to1 (value));
