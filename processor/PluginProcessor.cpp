@@ -58,11 +58,8 @@ bool KeldTarnProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorEditor* KeldTarnProcessor::createEditor() { return new KeldTarnEditor (*this); }
 bool KeldTarnProcessor::hasEditor() const { return true; }
 
-int KeldTarnProcessor::getNumPrograms() { return 1; }
-int KeldTarnProcessor::getCurrentProgram() { return currentHeld.factory; }
-void KeldTarnProcessor::setCurrentProgram (int) {}
-const juce::String KeldTarnProcessor::getProgramName (int) { return currentHeld.name; }
-void KeldTarnProcessor::changeProgramName (int, const juce::String&) {}
+// getNumPrograms, getCurrentProgram, setCurrentProgram, getProgramName, changeProgramName:
+// processor/Programs.cpp
 
 // getStateInformation, setStateInformation: processor/SavedState.cpp
 

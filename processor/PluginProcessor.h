@@ -170,6 +170,25 @@ public:
         the file does not parse as XML or its root is not "KELD_TARN". Message thread. */
     bool loadUserPreset (const juce::File& file);
 
+    /** Loads factory program `index` (0..148) as one named undo step: only the half of the
+        instrument the program belongs to changes, and never the harp's nine rig settings (HOLD,
+        TEMPO, RUN, CHANNEL IN/OUT, LOWEST/HIGHEST KEY, THRU, CLOCK OUT). Tower INIT also resets
+        the harp. Any other index is ignored. Message thread. */
+    void loadFactoryPreset (int index);
+
+    /** Where the user's ".tarn" presets live: Music / "Harbrook" / "KELD TARN" / "Presets".
+        Not created here. */
+    static juce::File getUserPresetFolder();
+
+    /** Where the sibling product keeps its ".rowandel" presets: Music / "Harbrook" /
+        "KELD ROWANDEL" / "Presets". Not created here. */
+    static juce::File getRowandelPresetFolder();
+
+    /** Loads a sibling ".rowandel" preset onto the harp as one named undo step. Returns false,
+        changing nothing, when the file does not parse as XML or its root is not
+        "KELD_ROWANDEL". Message thread. */
+    bool loadRowandelPreset (const juce::File& file);
+
     /** Ends the running take: stops both engines recording, collects what they still hold, takes
         the tempo from the first marker and sorts the events by beat (stably). Message thread. */
     void stopTake();
