@@ -193,6 +193,17 @@ public:
         the tempo from the first marker and sorts the events by beat (stably). Message thread. */
     void stopTake();
 
+    /** Reads a MIDI clip (".mid", ".midi", ".smf") on the grid of the harp's RATE onto the NOTE,
+        OCTAVE, VELOCITY and GATE lanes as one named undo step. Returns the status text; a file
+        that cannot be read or holds no notes on the grid changes nothing. Message thread. */
+    juce::String loadHarpClip (const juce::File& file);
+
+    /** Reads a MIDI clip into the tower's material as `use` says (the town with its key, the
+        bells, ringer `index`'s card or clip) as one named undo step; the harp's lanes go to
+        loadHarpClip. `index` is the ringer, limited to 0..3. Returns the status text; a file that
+        cannot be read changes nothing. Message thread. */
+    juce::String loadClip (const juce::File& file, ClipUse use, int index);
+
     /** The playhead values one block works with. */
     struct BlockPlayhead
     {

@@ -1,0 +1,102 @@
+#pragma once
+
+// Reading MIDI clips into the instrument: the rules that turn a clip's notes into the harp's
+// lanes and into the tower's town, key, bells and cards. Pure functions over plain notes; the
+// processor's loadHarpClip and loadClip read the files and make the undo steps.
+
+#include "harp/Lanes.h"
+#include "tower/Cards.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <vector>
+
+namespace keld::rowandel
+{
+/** One note read from a clip for the harp. */
+struct ClipNote
+{
+    double start = 0.0;   // beats from the start of the file
+    double length = 0.0;  // beats
+    int note = 60;        // MIDI note
+    int velocity = 100;   // 1..127
+};
+
+/** A clip read on the harp's step grid: its shape, accents and lengths as lanes. */
+struct ClipPattern
+{
+    Material lanes;       // only NOTE, OCTAVE, VELOCITY and GATE are written
+    int length = 0;       // the pattern's length in steps, 1..32 once made
+    int notes = 0;        // the number of steps that hold a note
+    juce::String name;    // the clip's file name without its extension
+};
+
+/** The most notes the harp reads from one file, in track order. */
+constexpr int maxClipNotes = 4096;
+
+/** Builds `pattern`'s lanes, length and note count from `notes` on a grid of `stepBeats` beats,
+    counted from the bar of four beats in which the earliest note starts. Each of the 32 steps
+    keeps its highest note: its place among the clip's pitches becomes the NOTE role, the octaves
+    above the lowest key (in a clip wider than an octave) the OCTAVE, its velocity against the
+    mean the VELOCITY, its length the GATE. Steps below the length without a note are rests.
+    Returns false when `stepBeats` is not above 0 or no note lands on the 32 steps; `pattern`'s
+    lanes, length and count are reset either way, its name is left alone. */
+bool patternFromNotes (std::vector<ClipNote> notes, double stepBeats, ClipPattern& pattern);
+} // namespace keld::rowandel
+
+namespace keld::tarn
+{
+/** The notes of one MIDI file for the tower, aligned to its first bar. */
+struct Clip
+{
+    struct Note
+    {
+        double start = 0.0;       // beats from the clip's first bar line, never negative
+        double length = 0.25;     // beats, at least 1/64
+        int note = 60;            // 0..127
+        int velocity = 100;       // 1..127
+    };
+
+    std::vector<Note> notes;      // in order of start
+    double length = 4.0;          // beats: whole bars of four, at least one
+    juce::String name;            // the file's name without its extension, in its own case
+};
+
+/** The shortest note a tower clip holds, in beats. */
+constexpr double minClipNoteBeats = 1.0 / 64.0;
+
+/** The most chords a town read from a clip holds (one a bar). */
+constexpr int maxClipTownBars = 16;
+
+/** The town of a clip: one chord a bar, at most 16 bars. A bar's chord is every note number
+    that sounds in it for at least a quarter of the time its heaviest note does (the eight
+    highest when more), ascending; a silent bar repeats the bar before it, silent bars at the
+    start take the first chord that sounds. */
+std::vector<std::vector<int>> readTown (const Clip& clip);
+
+/** The key histogram of a clip: for each pitch class, the summed length of its notes. */
+std::array<double, 12> keyHistogram (const Clip& clip);
+
+/** A key: its tonic's pitch class and whether it is minor. */
+struct KeyGuess
+{
+    int tonic = 0;
+    bool minor = false;
+
+    bool operator== (const KeyGuess&) const = default;
+};
+
+/** The key whose major or minor profile correlates best with `histogram` (C major, C minor,
+    C# major, ... B minor in that order; of equal correlations the earlier wins). */
+KeyGuess findKey (const std::array<double, 12>& histogram);
+
+/** Up to eight bells from a clip, highest first: the notes with the most weight, each strike
+    weighing its length and a quarter beat more. */
+std::vector<int> readBells (const Clip& clip);
+
+/** A loom card from a clip's rhythm in sixteenths: 16 steps for one bar, 32 for more; a step
+    struck near the clip's loudest (and at 90 or more) is a knot, any other struck step an over.
+    A card with no strike gets a knot on its first step. */
+Card readCard (const Clip& clip);
+} // namespace keld::tarn
