@@ -225,7 +225,14 @@ void Engine::standDown (juce::MidiBuffer& into)
     freezeCount = 0;
     freezeOn = false;
 
-    // The run ends (without a MIDI Stop).
+    // The run ends. A follower of our clock that was started gets its Stop with the note-offs:
+    // a clock that starts must stop, even when the harp does not run again.
+    if (clockStarted)
+    {
+        output.addEvent (juce::MidiMessage::midiStop(), 0);
+        clockStarted = false;
+    }
+
     running = false;
     freeRun = false;
     resync = true;

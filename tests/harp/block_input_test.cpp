@@ -319,8 +319,10 @@ TEST (HarpBlockInput, AClockThatStartedAlwaysStops)
     }
 }
 
-TEST (HarpBlockInput, AClockedRunStoodDownGetsItsStopInTheNextBlock)
+TEST (HarpBlockInput, AClockedRunStoodDownStopsItsClockWithTheNoteOffs)
 {
+    // Standing down happens when the instrument changes: the harp may never run again, so the
+    // Stop goes out with the note-offs, not later.
     HarpRig rig;
     rig.values[rowClockOut] = 1.0f;
     rig.noteOn (0, 60);
@@ -329,10 +331,14 @@ TEST (HarpBlockInput, AClockedRunStoodDownGetsItsStopInTheNextBlock)
 
     juce::MidiBuffer offs;
     rig.harp().standDown (offs);
-    rig.run (1024);
-    EXPECT_EQ (rig.stops(), std::vector<std::int64_t> { 2048 });
-    rig.run (1024);
-    EXPECT_EQ (rig.stops().size(), 1u);
+    int stopsInOffs = 0;
+    for (const auto meta : offs)
+        stopsInOffs += meta.getMessage().isMidiStop() ? 1 : 0;
+    EXPECT_EQ (stopsInOffs, 1);
+    EXPECT_FALSE (rig.harp().clockStarted);
+
+    rig.run (2048);
+    EXPECT_TRUE (rig.stops().empty());
 }
 
 TEST (HarpBlockInput, RunEndsWhenRunIsSwitchedOffWithNothingHeld)
