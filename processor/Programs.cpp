@@ -7,7 +7,7 @@
 #include "look/HistoryPanel.h"
 #include "processor/SavedState.h"
 #include "tower/FactoryPresets.h"
-#include "tower/Programs.h"
+#include "processor/ProgramList.h"
 
 #include <array>
 

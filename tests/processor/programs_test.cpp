@@ -2,7 +2,7 @@
 
 #include "harp/FactoryPresets.h"
 #include "tower/FactoryPresets.h"
-#include "tower/Programs.h"
+#include "processor/ProgramList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tower/Programs.h"
+#include "processor/ProgramList.h"
 
 #include "harp/FactoryPresets.h"
 #include "tower/FactoryPresets.h"
