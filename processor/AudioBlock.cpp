@@ -36,6 +36,17 @@ bool passesFilter (const juce::uint8* data, int numBytes, int channel, bool prog
     return true;
 }
 
+keld::tarn::Engine::Playhead towerPlayhead (const KeldTarnProcessor::BlockPlayhead& p) noexcept
+{
+    keld::tarn::Engine::Playhead out;
+    out.standalone = p.standalone;
+    out.playing = p.playing;
+    out.position = p.position;
+    out.tempo = p.tempo;
+    out.numerator = p.numerator;
+    return out;
+}
+
 keld::rowandel::Engine::Playhead harpPlayhead (const KeldTarnProcessor::BlockPlayhead& p) noexcept
 {
     keld::rowandel::Engine::Playhead out;
@@ -57,10 +68,7 @@ void KeldTarnProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     // The tower: rate, buffers, its notes ended at the start of the next block, clock, ringers'
     // step grids and generator afresh, the default material when it has none and none waits.
-    towerEngine.sampleRate = rate;
-    towerEngine.random.setSeed (towerSeed);
-    if (towerEngine.material.townCount == 0 && ! towerEngine.materialPending.load())
-        towerEngine.material = keld::tarn::Engine::EngineMaterial::from (keld::tarn::Material::makeDefault());
+    towerEngine.prepare (rate, samplesPerBlock);
     postMaterial (currentHeld.material);
 
     // The harp: rate, output room, generator and step clock afresh; what it was sounding or
@@ -136,14 +144,18 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         buffer.clear();
 
     // 6. The instrument that was left ends its notes; they leave after the new one's output.
+    //    The tower also ends its notes when THE TOWER turns into TOWER INTO HARP: from then on
+    //    its note-offs would go to the harp as released keys, never to the synthesizer that
+    //    heard the note-ons.
     const int inst = keld::rowandel::intValue (towerValues[keld::tarn::rowInstrument], theTower, towerIntoHarp);
     sideBuffer.clear();
     if (inst != lastInstrument)
     {
         if (lastInstrument != -1)
         {
-            if (lastInstrument != theHarp && inst == theHarp)
-                {} // towerEngine.bypass (sideBuffer);  (tower note output not built yet)
+            if ((lastInstrument != theHarp && inst == theHarp)
+                || (lastInstrument == theTower && inst == towerIntoHarp))
+                towerEngine.bypass (sideBuffer);
             if (lastInstrument != theTower)
                 harpEngine.standDown (sideBuffer);
         }
@@ -154,7 +166,9 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     //    TOWER INTO HARP, the harp's input).
     if (inst == theTower || inst == towerIntoHarp)
     {
-        // the tower's block: not built yet
+        towerEngine.processBlock (towerValues, midi, numSamples, towerPlayhead (playhead));
+        midi.clear();
+        midi.addEvents (towerEngine.output, 0, -1, 0);
     }
 
     // 8. The harp plays from the block's MIDI; its output and the block's MIDI change places.
@@ -174,5 +188,6 @@ void KeldTarnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
         buffer.clear();
 
     // The incoming MIDI passes unchanged; every note either instrument was sounding ends.
+    towerEngine.bypass (midi);
     harpEngine.standDown (midi);
 }

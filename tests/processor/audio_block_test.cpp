@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -433,6 +434,379 @@ TEST_F (AudioBlock, BypassPassesTheInputAndEndsEverySoundingNote)
 
     // A second bypassed block has nothing left to end.
     EXPECT_TRUE (run ({}, 512, true).empty());
+}
+
+
+//==============================================================================
+// Changes of instrument.
+
+/** Which channel and note pairs a set of events turns off. */
+std::set<std::pair<int, int>> offsIn (const std::vector<Event>& events)
+{
+    std::set<std::pair<int, int>> out;
+    for (const auto& e : events)
+        if (isNoteOff (e))
+            out.insert ({ channelOf (e), noteOf (e) });
+    return out;
+}
+
+class InstrumentChange : public AudioBlock
+{
+protected:
+    static constexpr int towerChannel = 5;
+    static constexpr int harpChannel = 9;
+
+    void SetUp() override
+    {
+        AudioBlock::SetUp();
+        voice();
+    }
+
+    /** Ringer A on its own channel with long notes, the harp on another with long notes. */
+    void voice()
+    {
+        setTower (keld::tarn::ringerRow (0, keld::tarn::fieldChannel), (float) towerChannel);
+        setTower (keld::tarn::ringerRow (0, keld::tarn::fieldGate), 2.0f);
+        setHarp (keld::rowandel::rowChannelOut, (float) harpChannel);
+        setHarp (keld::rowandel::rowGate, 2.0f);
+    }
+
+    std::set<std::pair<int, int>> towerSounding() const
+    {
+        std::set<std::pair<int, int>> out;
+        for (const auto& a : proc->towerEngine.active)
+            out.insert ({ a.channel, a.note });
+        return out;
+    }
+
+    std::set<std::pair<int, int>> harpSounding() const
+    {
+        std::set<std::pair<int, int>> out;
+        const auto& h = proc->harpEngine;
+        for (int i = 0; i < h.soundingCount; ++i)
+            out.insert ({ h.sounding[(size_t) i].channel, h.sounding[(size_t) i].note });
+        return out;
+    }
+
+    /** Plays a chord on `inst` until the instrument's engines sound notes. */
+    void playOn (int inst)
+    {
+        setTower (keld::tarn::rowInstrument, (float) inst);
+        run (chordOn ({ 60, 64, 67 }));
+        runUntil ([this, inst]
+        {
+            const bool tower = inst == theHarp || ! proc->towerEngine.active.empty();
+            const bool harp = inst == theTower || proc->harpEngine.soundingCount > 0;
+            return tower && harp;
+        });
+    }
+};
+
+TEST_F (InstrumentChange, TheInstrumentLeftEndsItsNotesAfterTheNewOnesOutput)
+{
+    struct Case
+    {
+        int from, to;
+        bool towerEnded, harpEnded;
+    };
+    const Case cases[] = {
+        { theTower, theHarp, true, false },
+        // The tower's notes reached the synthesizer; from now on its note-offs would go to the
+        // harp as released keys, so they end here.
+        { theTower, towerIntoHarp, true, false },
+        { theHarp, theTower, false, true },
+        { theHarp, towerIntoHarp, false, true },
+        { towerIntoHarp, theTower, false, true },
+        { towerIntoHarp, theHarp, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "from " << c.from << " to " << c.to);
+        make();
+        voice();
+        playOn (c.from);
+
+        const auto tower = towerSounding();
+        const auto harp = harpSounding();
+        ASSERT_EQ (tower.empty(), c.from == theHarp);
+        ASSERT_EQ (harp.empty(), c.from == theTower);
+
+        setTower (keld::tarn::rowInstrument, (float) c.to);
+        const auto out = run();
+        EXPECT_EQ (proc->lastInstrument, c.to);
+
+        // The side buffer holds exactly the note-offs of the engines that were left, at sample 0.
+        const auto side = eventsOf (proc->sideBuffer);
+        std::set<std::pair<int, int>> expected;
+        if (c.towerEnded)
+            expected.insert (tower.begin(), tower.end());
+        if (c.harpEnded)
+            expected.insert (harp.begin(), harp.end());
+        EXPECT_EQ (offsIn (side), expected);
+        for (const auto& e : side)
+        {
+            EXPECT_TRUE (isNoteOff (e)) << e;
+            EXPECT_EQ (e.sample, 0) << e;
+        }
+
+        // They close the block's events at sample 0, after everything the new instrument sent
+        // there.
+        std::vector<Event> atZero;
+        for (const auto& e : out)
+            if (e.sample == 0)
+                atZero.push_back (e);
+        ASSERT_GE (atZero.size(), side.size());
+        EXPECT_EQ (std::vector<Event> (atZero.end() - (std::ptrdiff_t) side.size(), atZero.end()), side);
+
+        // The next block ends nothing more for the change.
+        run();
+        EXPECT_TRUE (proc->sideBuffer.isEmpty());
+    }
+}
+
+TEST_F (InstrumentChange, TheFirstBlockAfterPreparationEndsNothingForAChange)
+{
+    playOn (towerIntoHarp);
+    proc->prepareToPlay (rate, 512);
+    EXPECT_EQ (proc->lastInstrument, -1);
+
+    setTower (keld::tarn::rowInstrument, theHarp);
+    run();
+    EXPECT_TRUE (proc->sideBuffer.isEmpty());
+    EXPECT_EQ (proc->lastInstrument, theHarp);
+
+    // Out-of-range INSTRUMENT values are limited: nothing beyond TOWER INTO HARP exists.
+    proc->towerRaw[keld::tarn::rowInstrument]->store (7.0f);
+    run();
+    EXPECT_EQ (proc->lastInstrument, towerIntoHarp);
+    proc->towerRaw[keld::tarn::rowInstrument]->store (-3.0f);
+    run();
+    EXPECT_EQ (proc->lastInstrument, theTower);
+}
+
+TEST_F (InstrumentChange, NoNoteIsLeftSoundingAcrossEveryChange)
+{
+    // Every change in turn, each instrument with a chord of its own (so that a later note-off
+    // of the same pitch cannot hide one that was lost); after a final bypass the synthesizer has
+    // heard a note-off for every note-on.
+    const int order[] = { theTower, towerIntoHarp, theHarp, theTower, theHarp, towerIntoHarp, theTower, towerIntoHarp };
+    std::map<std::pair<int, int>, int> onSynth;
+    auto hear = [&] (const std::vector<Event>& events)
+    {
+        for (const auto& e : events)
+        {
+            if (isNoteOn (e))
+                onSynth[{ channelOf (e), noteOf (e) }] = 1;
+            else if (isNoteOff (e))
+                onSynth.erase ({ channelOf (e), noteOf (e) });
+        }
+    };
+
+    std::vector<int> previous;
+    int root = 36;
+    for (int inst : order)
+    {
+        setTower (keld::tarn::rowInstrument, (float) inst);
+        std::vector<Event> input;
+        for (int n : previous)
+            input.push_back (event (0, juce::MidiMessage::noteOff (1, n, (juce::uint8) 0)));
+        previous = { root, root + 3, root + 7 };
+        for (int n : previous)
+            input.push_back (event (0, juce::MidiMessage::noteOn (1, n, (juce::uint8) 100)));
+        root += 8;
+
+        hear (run (input));
+        for (int i = 0; i < 60; ++i)
+            hear (run());
+    }
+    hear (run ({}, 512, true));
+    EXPECT_TRUE (onSynth.empty()) << onSynth.size() << " notes left sounding";
+}
+
+//==============================================================================
+// TOWER INTO HARP.
+
+TEST_F (InstrumentChange, TowerIntoHarpPlaysTheTowersNotesAsStrings)
+{
+    setTower (keld::tarn::rowInstrument, towerIntoHarp);
+    setHarp (keld::rowandel::rowOctaves, 1.0f);
+
+    std::set<int> rung;  // every note the tower rang
+    std::vector<Event> all = run (chordOn ({ 60, 64, 67 }));
+    for (int i = 0; i < 400; ++i)
+    {
+        for (const auto& a : proc->towerEngine.active)
+            rung.insert (a.note);
+        auto out = run();
+        all.insert (all.end(), out.begin(), out.end());
+
+        // The harp's keys are notes the tower is ringing, never the player's chord as such.
+        for (int k = 0; k < proc->harpEngine.held.count; ++k)
+        {
+            const int key = proc->harpEngine.held.keys[(size_t) k].note;
+            bool ringing = false;
+            for (const auto& a : proc->towerEngine.active)
+                ringing = ringing || a.note == key;
+            for (const auto& e : eventsOf (proc->harpEngine.output)) // the harp's input, kept after the exchange
+                ringing = ringing || ((isNoteOn (e) || isNoteOff (e)) && noteOf (e) == key);
+            EXPECT_TRUE (ringing) << "harp key " << key << " is not a tower note";
+        }
+    }
+    ASSERT_FALSE (rung.empty());
+
+    int harpNotes = 0;
+    for (const auto& e : all)
+    {
+        if (! isNoteOn (e) && ! isNoteOff (e))
+            continue;
+        EXPECT_NE (channelOf (e), towerChannel) << "a tower note went out directly: " << e;
+        if (isNoteOn (e))
+        {
+            EXPECT_EQ (channelOf (e), harpChannel) << e;
+            EXPECT_TRUE (rung.count (noteOf (e)) > 0) << "the harp played a note the tower never rang: " << e;
+            ++harpNotes;
+        }
+    }
+    EXPECT_GT (harpNotes, 20);
+}
+
+TEST_F (InstrumentChange, TowerIntoHarpLetsThroughWhatTheHarpPasses)
+{
+    // The tower's notes leave unchanged where the harp passes its input on: another listening
+    // channel, outside its key range, or THRU.
+    struct Case
+    {
+        const char* name;
+        int row;
+        float value;
+        bool harpPlays;
+    };
+    const Case cases[] = {
+        { "harp listens on another channel", keld::rowandel::rowChannelIn, 6.0f, false },
+        { "tower notes below the harp's keys", keld::rowandel::rowLowKey, 127.0f, false },
+        { "THRU", keld::rowandel::rowThru, 1.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        make();
+        voice();
+        setTower (keld::tarn::rowInstrument, towerIntoHarp);
+        setHarp (c.row, c.value);
+
+        std::map<std::pair<int, int>, int> onSynth;
+        int towerOns = 0, harpOns = 0;
+        auto hear = [&] (const std::vector<Event>& events)
+        {
+            for (const auto& e : events)
+            {
+                if (isNoteOn (e))
+                {
+                    ++onSynth[{ channelOf (e), noteOf (e) }];
+                    (channelOf (e) == towerChannel ? towerOns : harpOns) += 1;
+                }
+                else if (isNoteOff (e))
+                    onSynth.erase ({ channelOf (e), noteOf (e) });
+            }
+        };
+
+        hear (run (chordOn ({ 60, 64, 67 })));
+        for (int i = 0; i < 300; ++i)
+            hear (run());
+        EXPECT_GT (towerOns, 10);
+        EXPECT_EQ (harpOns > 0, c.harpPlays);
+
+        // Every note that went out is ended by a bypass.
+        hear (run ({}, 512, true));
+        EXPECT_TRUE (onSynth.empty()) << onSynth.size() << " notes left sounding";
+    }
+}
+
+//==============================================================================
+// Real time.
+
+TEST_F (AudioBlock, TenThousandBlocksAllocateNothingAfterWarmUp)
+{
+    make (juce::AudioProcessor::wrapperType_Standalone);
+    // Everything in the block's path that has a buffer: a filter that rebuilds the MIDI, both
+    // engines, long and short notes, ratchets and a canon, MPE.
+    proc->midiSettings.channel = 0;
+    proc->midiSettings.programChange = false;
+    setTower (keld::tarn::rowMpe, 1.0f);
+    setTower (keld::tarn::rowTuning, 1.0f);
+    for (int r = 0; r < 4; ++r)
+        setTower (keld::tarn::ringerRow (r, keld::tarn::fieldOn), 1.0f);
+    setHarp (keld::rowandel::rowCanonOn, 1.0f);
+    setHarp (keld::rowandel::rowRate, 0.0f);
+
+    const std::vector<Event> chord = chordOn ({ 55, 60, 64, 67, 71 });
+    std::vector<Event> release;
+    for (const auto& e : chord)
+        release.push_back (event (300, juce::MidiMessage::noteOff (1, noteOf (e), (juce::uint8) 0)));
+
+    std::vector<Event> input;
+    size_t allocations = 0;
+    int blocksCounted = 0;
+    for (int block = 0; block < 10000 + 300; ++block)
+    {
+        // A new instrument every 700 blocks; the chord struck again every 100, released every 100
+        // between; controllers and a program change now and then.
+        if (block % 700 == 0)
+            setTower (keld::tarn::rowInstrument, (float) ((block / 700) % 3));
+        input.clear();
+        if (block % 100 == 0)
+            input = chord;
+        if (block % 100 == 97)
+            input = release;
+        if (block % 10 == 3)
+            input.push_back (event (17, juce::MidiMessage::controllerEvent (1, 1, block % 128)));
+        if (block % 333 == 5)
+            input.push_back (event (40, juce::MidiMessage::programChange (1, 3)));
+
+        midi.clear();
+        for (const auto& e : input)
+            midi.addEvent (e.bytes.data(), (int) e.bytes.size(), e.sample);
+        audio.setSize (2, 512, false, false, true);
+
+        const bool counted = block >= 300;  // warm-up: the buffers settle in every instrument
+        keld::test::AllocationCounter counter;
+        proc->processBlock (audio, midi);
+        if (counted)
+        {
+            allocations += counter.count();
+            ++blocksCounted;
+        }
+    }
+    EXPECT_EQ (blocksCounted, 10000);
+    EXPECT_EQ (allocations, 0u);
+}
+
+TEST_F (AudioBlock, ABusyLockNeverHoldsUpTheBlock)
+{
+    // The editor or a writer holding a slot's or a snapshot's lock: the block goes on with what it
+    // has and hands over later.
+    make (juce::AudioProcessor::wrapperType_Standalone);
+    setTower (keld::tarn::rowInstrument, towerIntoHarp);
+    proc->currentHeld.material.town = { { 62, 65, 69 } };
+    proc->postHeld();
+
+    {
+        const juce::SpinLock::ScopedLockType a (proc->towerEngine.materialLock);
+        const juce::SpinLock::ScopedLockType b (proc->harpEngine.lanesLock);
+        const juce::SpinLock::ScopedLockType c (proc->towerEngine.viewLock);
+        const juce::SpinLock::ScopedLockType d (proc->harpEngine.viewLock);
+        for (int i = 0; i < 4; ++i)
+            run (chordOn ({ 60 }));
+        EXPECT_TRUE (proc->towerEngine.materialPending.load());
+        EXPECT_TRUE (proc->harpEngine.lanesPending.load());
+    }
+
+    run();
+    EXPECT_FALSE (proc->towerEngine.materialPending.load());
+    EXPECT_FALSE (proc->harpEngine.lanesPending.load());
+    EXPECT_EQ (proc->towerEngine.material.townCount, 1);
 }
 
 } // namespace
