@@ -487,8 +487,9 @@ void KeldTarnProcessor::materialFromTree (const juce::ValueTree& tree, Held& tar
         clip.beats = beats ? juce::jlimit (0.0, maxClipBeats, *beats) : 0.0;
     }
 
+    const auto touchText = tree.getProperty (ids::myTouch).toString().toUpperCase();
     std::string touch;
-    for (auto p = tree.getProperty (ids::myTouch).toString().toUpperCase().getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = touchText.getCharPointer(); ! p.isEmpty(); ++p)
         if (*p == 'P' || *p == 'B' || *p == 'S')
             touch.push_back ((char) *p);
     m.myTouch = std::move (touch);
@@ -587,6 +588,8 @@ bool KeldTarnProcessor::loadUserPreset (const juce::File& file)
     const auto presetName = file.getFileNameWithoutExtension();
     const auto before = std::make_unique<Held> (currentHeld);
 
+    // Parameter changes the tree has not recorded yet belong to the step before this one.
+    apvts.copyState();
     undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("PRESET  " + presetName));
 
     applyValues (tower);
