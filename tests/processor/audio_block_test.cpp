@@ -235,6 +235,60 @@ TEST_F (AudioBlock, FilterReachesTheBlock)
     EXPECT_EQ (proc->harpEngine.held.count, 3);
 }
 
+TEST_F (AudioBlock, OnlyWhatPassesTheFilterReachesMidiLearn)
+{
+    auto& map = *proc->midiMap;
+    const int tempo = keld::tarn::rowTempo;
+    proc->midiSettings.channel = 3;
+    setTower (tempo, 100.0f);
+
+    // A controller on another channel can neither be learned...
+    map.learnTarget = tempo;
+    run ({ event (0, juce::MidiMessage::controllerEvent (1, 7, 100)) });
+    EXPECT_EQ (map.learnTarget.load(), tempo);
+    EXPECT_EQ (map.linkSlots[(size_t) keld::MidiMap::slotOf (1, 7)].load(), 0);
+
+    // ... while one on the listening channel is.
+    run ({ event (0, juce::MidiMessage::controllerEvent (3, 7, 100)) });
+    EXPECT_EQ (map.learnTarget.load(), -1);
+    EXPECT_EQ (map.linkSlots[(size_t) keld::MidiMap::slotOf (3, 7)].load(), tempo + 1);
+    EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(), 100.0f, 1e-3f);
+
+    // ... nor move a parameter it is linked to.
+    map.linkSlots[(size_t) keld::MidiMap::slotOf (1, 7)] = tempo + 1;
+    run ({ event (0, juce::MidiMessage::controllerEvent (1, 7, 0)) });
+    EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(), 100.0f, 1e-3f);
+    run ({ event (0, juce::MidiMessage::controllerEvent (3, 7, 0)) });
+    EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(), proc->towerParams[(size_t) tempo]->getNormalisableRange().start, 1e-3f);
+
+    // Program changes: the listening channel's reaches the map, another channel's does not,
+    // and none does while they are switched off.
+    struct Case
+    {
+        int channel;
+        bool programChange;
+        int sentOn;
+        int expected;
+    };
+    const Case cases[] = { { 3, true, 3, 5 }, { 3, true, 5, -1 }, { 0, true, 12, 5 }, { 0, false, 1, -1 }, { 3, false, 3, -1 } };
+    for (const auto& c : cases)
+    {
+        proc->midiSettings.channel = c.channel;
+        proc->midiSettings.programChange = c.programChange;
+        map.pendingProgram = -1;
+        run ({ event (9, juce::MidiMessage::programChange (c.sentOn, 5)) });
+        EXPECT_EQ (map.pendingProgram.load(), c.expected) << "listening " << c.channel << ", sent on " << c.sentOn;
+    }
+
+    // A bypassed block has no learn pass: the target waits for the next normal block.
+    proc->midiSettings.channel = 0;
+    map.learnTarget = tempo;
+    run ({ event (0, juce::MidiMessage::controllerEvent (2, 20, 64)) }, 512, true);
+    EXPECT_EQ (map.learnTarget.load(), tempo);
+    run ({ event (0, juce::MidiMessage::controllerEvent (2, 20, 64)) });
+    EXPECT_EQ (map.linkSlots[(size_t) keld::MidiMap::slotOf (2, 20)].load(), tempo + 1);
+}
+
 //==============================================================================
 // The parameter copy: one tempo.
 
