@@ -1,22 +1,13 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/ProgramList.h"
+
 #include <array>
 
 namespace
 {
 /** The joint program list: 40 tower programs, then 109 harp programs. */
-constexpr int numFactoryPrograms = 149;
-
-/** Loads factory program `index` through the processor's preset loader once it has one; until
-    then a program change or NEXT/PREVIOUS PRESET only reports. */
-template <typename Processor>
-void loadFactoryProgram (Processor& processor, int index)
-{
-    if constexpr (requires { processor.loadFactoryPreset (index); })
-        processor.loadFactoryPreset (index);
-    else
-        juce::ignoreUnused (processor, index);
-}
+constexpr int numFactoryPrograms = keld::tarn::numPrograms;
 
 const std::array<const char*, keld::MidiMap::numActions> actionNames {
     "RANDOM", "NEXT PRESET", "PREVIOUS PRESET", "BOB", "SINGLE"
@@ -87,7 +78,7 @@ void KeldTarnProcessor::runMidi()
 
     if (program >= 0 && program < numFactoryPrograms)
     {
-        loadFactoryProgram (*this, program);
+        loadFactoryPreset (program);
         reportStatus ("MIDI  |  PROGRAM " + juce::String (program) + "  |  " + currentHeld.name.toUpperCase());
     }
 
@@ -103,7 +94,7 @@ void KeldTarnProcessor::runMidi()
             const int f = currentHeld.factory;
             const int next = action == 1 ? (f + 1) % numFactoryPrograms
                                          : (f + numFactoryPrograms - 1) % numFactoryPrograms;
-            loadFactoryProgram (*this, next);
+            loadFactoryPreset (next);
             reportStatus ("MIDI  |  " + currentHeld.name.toUpperCase());
             break;
         }

@@ -222,7 +222,7 @@ TEST_F (MidiLearn, ActionsFireOncePerRise)
     EXPECT_TRUE (statuses.isEmpty());
 }
 
-TEST_F (MidiLearn, ProgramChangesAndPresetStepsReportTheCurrentProgram)
+TEST_F (MidiLearn, ProgramChangesAndPresetStepsLoadFactoryPrograms)
 {
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::programChange (1, 7), 0);
@@ -231,19 +231,37 @@ TEST_F (MidiLearn, ProgramChangesAndPresetStepsReportTheCurrentProgram)
     EXPECT_EQ (map().pendingProgram.load(), 5);
 
     tick();
-    ASSERT_EQ (statuses.size(), 1);
-    EXPECT_EQ (statuses[0], "MIDI  |  PROGRAM 5  |  " + proc->currentHeld.name.toUpperCase());
+    EXPECT_EQ (proc->currentHeld.factory, 5);
+    EXPECT_EQ (statuses, juce::StringArray ("MIDI  |  PROGRAM 5  |  " + proc->getProgramName (5).toUpperCase()));
     EXPECT_EQ (map().pendingProgram.load(), -1);
 
+    // NEXT and PREVIOUS PRESET wrap around the 149 programs.
     link (1, 30, 100001);
     link (1, 31, 100002);
-    for (int cc : { 30, 31 })
+    const struct { int from, cc, to; } steps[] {
+        { 148, 30, 0 }, { 0, 31, 148 }, { 5, 30, 6 }, { 40, 31, 39 },
+    };
+    for (const auto& step : steps)
     {
+        proc->loadFactoryPreset (step.from);
         statuses.clear();
-        controllers ({ { 1, cc, 127 } });
+        controllers ({ { 1, step.cc, 0 }, { 1, step.cc, 127 } });
         tick();
-        EXPECT_EQ (statuses, juce::StringArray ("MIDI  |  " + proc->currentHeld.name.toUpperCase()));
+        EXPECT_EQ (proc->currentHeld.factory, step.to) << step.from;
+        EXPECT_EQ (statuses, juce::StringArray ("MIDI  |  " + proc->getProgramName (step.to).toUpperCase())) << step.from;
     }
+    EXPECT_EQ (proc->getProgramName (0), "INIT");
+
+    // In one tick the program change comes first and NEXT PRESET steps on from it.
+    statuses.clear();
+    juce::MidiBuffer both;
+    both.addEvent (juce::MidiMessage::controllerEvent (1, 30, 0), 0);
+    both.addEvent (juce::MidiMessage::controllerEvent (1, 30, 127), 1);
+    both.addEvent (juce::MidiMessage::programChange (1, 20), 2);
+    proc->applyMidiLearn (both);
+    tick();
+    EXPECT_EQ (proc->currentHeld.factory, 21);
+    EXPECT_EQ (statuses.size(), 2);
 }
 
 TEST_F (MidiLearn, WithoutAnEditorActionsStillHappen)
