@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using keld::tarn::TakeEvent;
@@ -174,4 +179,157 @@ TEST_F (TakeEvents, StopWithoutATakeChangesNothing)
     EXPECT_EQ (proc->takeTempo, 88.0);
     EXPECT_TRUE (proc->towerEngine.takeArmed.load());
     EXPECT_EQ (tower().getNumReady(), 1);
+}
+
+//==============================================================================
+namespace
+{
+/** A host playhead that plays from a given position at a fixed tempo in 4/4. */
+struct PlayingHead : juce::AudioPlayHead
+{
+    double bpm = 120.0;
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+struct PlayedNote
+{
+    double beat;
+    int note, channel, velocity;
+};
+} // namespace
+
+/** Plays a held chord for four bars with a take running on one instrument and compares the take
+    with what left the processor. */
+TEST_F (TakeEvents, ATakeHoldsWhatTheInstrumentPlayedInTimeOrder)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 512;
+    constexpr double bpm = 120.0;
+    const double beatsPerSample = bpm / 60.0 / rate;
+
+    for (const int instrument : { 0, 1 }) // THE TOWER, THE HARP
+    {
+        SCOPED_TRACE (instrument == 0 ? "tower" : "harp");
+
+        proc = std::make_unique<KeldTarnProcessor>();
+        PlayingHead head;
+        head.bpm = bpm;
+        proc->setPlayHead (&head);
+        auto* inst = proc->towerParams[82];
+        inst->setValueNotifyingHost (inst->convertTo0to1 ((float) instrument));
+        proc->prepareToPlay (rate, blockSize);
+
+        juce::AudioBuffer<float> audio (2, blockSize);
+        std::vector<PlayedNote> played;
+        bool recording = false;
+
+        const auto runBlock = [&] (juce::MidiBuffer& midi)
+        {
+            proc->processBlock (audio, midi);
+            if (recording)
+                for (const auto m : midi)
+                {
+                    const auto msg = m.getMessage();
+                    if (msg.isNoteOn())
+                        played.push_back ({ head.ppq + m.samplePosition * beatsPerSample, msg.getNoteNumber(),
+                                            msg.getChannel(), msg.getVelocity() });
+                }
+            head.ppq += blockSize * beatsPerSample;
+        };
+
+        // A chord is held and rings for half a bar before the take starts.
+        juce::MidiBuffer midi;
+        for (int note : { 60, 64, 67 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        runBlock (midi);
+        while (head.ppq < 2.0)
+        {
+            midi.clear();
+            runBlock (midi);
+        }
+
+        startTake (instrument != 0);
+        const double takeStart = head.ppq;
+        recording = true;
+
+        for (int block = 0; head.ppq < takeStart + 16.0; ++block)
+        {
+            midi.clear();
+            runBlock (midi);
+            if (block % 8 == 7)
+                tick();
+        }
+        proc->stopTake();
+
+        const auto& take = proc->takeEvents;
+        ASSERT_FALSE (take.empty());
+
+        // The tempo marker comes first, at the block where recording began.
+        EXPECT_TRUE (take.front().isTempoMarker());
+        EXPECT_NEAR (take.front().beat, takeStart, 1.0e-9);
+        EXPECT_EQ (take.front().tempo, (float) bpm);
+        EXPECT_EQ (proc->takeTempo, bpm);
+        EXPECT_EQ (std::count_if (take.begin(), take.end(), [] (const TakeEvent& e) { return e.isTempoMarker(); }), 1);
+
+        // In time order.
+        for (size_t i = 1; i < take.size(); ++i)
+            EXPECT_LE (take[i - 1].beat, take[i].beat) << i;
+
+        // Its note-ons are the ones that left the processor, at the same times.
+        std::vector<PlayedNote> taken;
+        for (const auto& e : take)
+            if (e.on)
+                taken.push_back ({ e.beat, e.note, e.channel, e.velocity });
+
+        ASSERT_GE (played.size(), 8u); // several bars of notes
+        ASSERT_EQ (taken.size(), played.size());
+        const auto byTime = [] (const PlayedNote& a, const PlayedNote& b)
+        {
+            return std::tie (a.beat, a.channel, a.note) < std::tie (b.beat, b.channel, b.note);
+        };
+        std::sort (played.begin(), played.end(), byTime);
+        auto sortedTaken = taken;
+        std::sort (sortedTaken.begin(), sortedTaken.end(), byTime);
+        for (size_t i = 0; i < played.size(); ++i)
+        {
+            EXPECT_NEAR (sortedTaken[i].beat, played[i].beat, 1.5 * beatsPerSample) << i;
+            EXPECT_EQ (sortedTaken[i].note, played[i].note) << i;
+            EXPECT_EQ (sortedTaken[i].channel, played[i].channel) << i;
+            EXPECT_EQ (sortedTaken[i].velocity, played[i].velocity) << i;
+        }
+        EXPECT_GT (taken.back().beat, takeStart + 8.0); // the notes reach across the bars
+
+        // Every note-off follows a note-on of its note and channel, except the end of a note
+        // that was already sounding when the take began.
+        std::map<std::pair<int, int>, int> open;
+        std::set<std::pair<int, int>> started;
+        for (const auto& e : take)
+        {
+            if (e.isTempoMarker())
+                continue;
+            const std::pair<int, int> key { e.note, e.channel };
+            if (e.on)
+            {
+                ++open[key];
+                started.insert (key);
+            }
+            else if (open[key] > 0)
+                --open[key];
+            else
+                EXPECT_EQ (started.count (key), 0u) << "note " << e.note << " ends unstarted at " << e.beat;
+        }
+
+        proc->releaseResources();
+        proc->setPlayHead (nullptr);
+    }
 }
