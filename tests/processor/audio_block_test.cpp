@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -775,6 +776,52 @@ TEST_F (InstrumentChange, TowerIntoHarpLetsThroughWhatTheHarpPasses)
         // Every note that went out is ended by a bypass.
         hear (run ({}, 512, true));
         EXPECT_TRUE (onSynth.empty()) << onSynth.size() << " notes left sounding";
+    }
+}
+
+TEST_F (InstrumentChange, APanicLeavesNothingSounding)
+{
+    // Controller 123 in a block where a held-over canon copy is due after it: the copy's
+    // note-on must not outlive the panic's note-offs.
+    for (int inst : { theHarp, towerIntoHarp })
+    {
+        SCOPED_TRACE (inst);
+        make();
+        voice();
+        setTower (keld::tarn::rowInstrument, (float) inst);
+        setHarp (keld::rowandel::rowCanonOn, 1.0f);
+        setHarp (keld::rowandel::rowCanonChannel, 3.0f);
+        setHarp (keld::rowandel::rowCanonDelay, 8.0f);  // 1 BAR: copies wait in the queue
+
+        std::map<std::pair<int, int>, int> onSynth;
+        auto hear = [&] (const std::vector<Event>& events)
+        {
+            for (const auto& e : events)
+            {
+                if (isNoteOn (e))
+                    onSynth[{ channelOf (e), noteOf (e) }] = e.sample;
+                else if (isNoteOff (e))
+                    onSynth.erase ({ channelOf (e), noteOf (e) });
+            }
+        };
+
+        hear (run (chordOn ({ 60, 64, 67 })));
+        auto firstDue = [this]
+        {
+            int first = std::numeric_limits<int>::max();
+            for (int i = 0; i < proc->harpEngine.queuedCount; ++i)
+                first = std::min (first, proc->harpEngine.queuedNotes[(size_t) i].sample);
+            return first;
+        };
+        hear (runUntil ([&] { return firstDue() > 64 && firstDue() < 2000; }, 2000));
+
+        // The next block reaches just past the first copy; the panic comes before it.
+        hear (run ({ event (10, juce::MidiMessage::allNotesOff (1)) }, firstDue() + 32));
+        for (int i = 0; i < 20; ++i)
+            hear (run());
+
+        for (const auto& [key, at] : onSynth)
+            ADD_FAILURE() << "channel " << key.first << " note " << key.second << " left sounding (note-on at " << at << ")";
     }
 }
 
