@@ -523,6 +523,14 @@ TEST_F (TowerClipImport, TheHarpsLanesGoToTheHarpImport)
     EXPECT_TRUE (material() == materialBefore);
     EXPECT_TRUE (proc->currentHeld.clip.isEmpty());
 
+    // A number that is no use of a clip does nothing.
+    const auto lanesBefore = proc->currentHeld.lanes;
+    um.clearUndoHistory();
+    EXPECT_EQ (proc->loadClip (folder.getChildFile ("riff.mid"), (Use) 9, 0), juce::String());
+    EXPECT_TRUE (proc->currentHeld.lanes == lanesBefore);
+    EXPECT_TRUE (material() == materialBefore);
+    EXPECT_FALSE (um.canUndo());
+
     // The harp's own failure texts.
     EXPECT_EQ (proc->loadClip (folder.getChildFile ("gone.mid"), KeldTarnProcessor::clipHarpLanes, 0),
                "CLIP  |  GONE.MID  |  NOT A MIDI FILE");
