@@ -311,7 +311,8 @@ public:
         never before its note-on. */
     static int earlyEndSample (const Active& note, int at) noexcept;
 
-    /** One ringer's steps between two beats of the block (Part of the ringer steps). */
+    /** One ringer's steps between two beats of the block; `previousEnd` is where the time
+        before them ended (-1 when the clock was not running). */
     void ringRinger (int ringer, const Values& values, double from, double to, double previousEnd) noexcept;
     void takeStep (int ringer, const Values& values, double t, double rate) noexcept;
     void strikePlace (int ringer, const Values& values, int offset, int stepKind, double rate) noexcept;

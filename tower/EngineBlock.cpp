@@ -129,17 +129,17 @@ void Engine::prepare (double newSampleRate, int maximumBlockSize)
 void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, int numSamples,
                            const Playhead& playhead) noexcept
 {
-    // 1. Material.
+    // Material.
     takePendingMaterial();
 
-    // 2. Output.
+    // Output.
     output.clear();
     blockSamples = std::max (numSamples, 0);
 
-    // 3, 4. Keys, calls and pass-through.
+    // Keys, calls and pass-through.
     readInput (values, input);
 
-    // 5. Panic.
+    // Panic.
     if (panic)
     {
         panic = false;
@@ -147,7 +147,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
         endAllNotes();
     }
 
-    // 6. MPE switching.
+    // MPE switching.
     const bool mpeOn = isOn (values, rowMpe);
     if (mpeOn != mpeWasOn)
     {
@@ -158,13 +158,13 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
         mpeWasOn = mpeOn;
     }
 
-    // 7. Tempo.
+    // Tempo.
     double tempo = playhead.standalone ? (double) realValue (values, rowTempo, 40.0f, 240.0f)
                                        : std::clamp (finiteOr (playhead.tempo, 120.0), 20.0, 400.0);
     samplesPerBeat = sampleRate * 60.0 / tempo;
     const double beats = blockSamples / samplesPerBeat;
 
-    // 8. Clock.
+    // Clock.
     const bool keys = holding || latchedCount > 0;
     bool clockRuns = false;
     bool ownCounts = false;
@@ -238,14 +238,14 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     const double previousEnd = lastBlockEnd;
     lastBlockEnd = clockRuns ? end : -1.0;
 
-    // 9. Take marker.
+    // Take marker.
     if (followTakeSwitch (takeArmed, takeActive))
         takeFifo.push (TakeEvent::tempoMarker (start, (float) tempo));
 
     if (! clockRuns)
         carriedCount = 0;  // held-over notes go when the clock stops
 
-    // 10 to 14, in pieces split at the bar lines.
+    // THE DAY, the bells, the calls and the ringers, in pieces split at the bar lines.
     const int numerator = std::max (playhead.numerator, 1);
     Values local = values;
 
@@ -294,10 +294,10 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
         nextBar += numerator;
     }
 
-    // 15, 16. Held-over notes wait on, sounding notes end or move on.
+    // Held-over notes wait on, sounding notes end or move on.
     releaseNotes();
 
-    // 17. Snapshot.
+    // Snapshot.
     publishView (local);
 }
 
@@ -470,7 +470,9 @@ void Engine::chooseBells (const Values& local, bool clockRuns, double beat, int 
                     if (p >= 0 && p <= 127)
                         notes[n++] = p;
                 }
-                std::sort (notes, notes + n, [] (int a, int b) { return a > b; });
+                for (int i = 1; i < n; ++i)  // highest first
+                    for (int j = i; j > 0 && notes[j - 1] < notes[j]; --j)
+                        std::swap (notes[j - 1], notes[j]);
                 for (int i = 0; i < n; ++i)
                     bells.push (notes[i]);
                 break;
@@ -526,7 +528,7 @@ void Engine::chooseBells (const Values& local, bool clockRuns, double beat, int 
     bellSource = source;
     townIndex = town;
 
-    // 12. New bells.
+    // New bells.
     if (bells == currentBells)
         return;
 

@@ -87,7 +87,7 @@ void Engine::ringRinger (int r, const Values& values, double from, double to, do
     auto& rs = ringers[r];
     const double rate = getRateBeats (wholeValue (values, ringerRow (r, fieldRate), 0, 8));
 
-    // 1. The grid: realigned when the time does not follow on or the rate changed.
+    // The grid: realigned when the time does not follow on or the rate changed.
     if (previousEnd < 0.0 || std::abs (previousEnd - from) > 0.001 || std::abs (rate - rs.lastRate) > 1.0e-9)
         rs.lastStep = firstStepFrom (from, rate) - 1;
     rs.lastRate = rate;
@@ -96,7 +96,7 @@ void Engine::ringRinger (int r, const Values& values, double from, double to, do
     // with the next piece.
     const auto passPiece = [&] { rs.lastStep = firstStepFrom (to, rate) - 1; };
 
-    // 2. Resting: switched off, or held back by THE DAY (B from 0.22, C from 0.44, D from 0.66).
+    // Resting: switched off, or held back by THE DAY (B from 0.22, C from 0.44, D from 0.66).
     if (! isOn (values, ringerRow (r, fieldOn)) || (dayActive && r > 0 && dayWeight < 0.22f * (float) r))
     {
         passPiece();
@@ -105,7 +105,7 @@ void Engine::ringRinger (int r, const Values& values, double from, double to, do
 
     const int method = wholeValue (values, ringerRow (r, fieldMethod), 0, 8);
 
-    // 3. CLIP plays the ringer's clip.
+    // CLIP plays the ringer's clip.
     if (method == Ringing::clip)
     {
         const auto& clip = material.clips[r];
@@ -115,16 +115,16 @@ void Engine::ringRinger (int r, const Values& values, double from, double to, do
         return;
     }
 
-    // 4. No bells: the ringer waits where it is.
+    // No bells: the ringer waits where it is.
     const int n = currentBells.count;
     if (n <= 0)
         return;
 
-    // 5. A new bell count or method starts the ringer from rounds.
+    // A new bell count or method starts the ringer from rounds.
     if (rs.ringing.bells != n || rs.ringing.method != method)
         restartRinger (r, n, method);
 
-    // 6. The steps of the piece. Steps before `from` are passed over without sound (and without
+    // The steps of the piece. Steps before `from` are passed over without sound (and without
     // counting); a ringer that waited long jumps straight to the last of them.
     const double swingDelay = (double) realValue (values, rowSwing, 0.0f, 0.75f) * 0.66 * rate;
     auto s = std::max (rs.lastStep + 1, toStep (std::floor ((from - gridTolerance) / rate)) - 1);

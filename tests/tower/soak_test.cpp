@@ -29,10 +29,10 @@ namespace
 /** A random value of a tower row, inside its range and of its kind. */
 float randomValue (std::mt19937& rng, int row)
 {
-    const auto& spec = tt::getParamSpec (row);
-    if (spec.kind == tt::kindReal)
-        return std::uniform_real_distribution<float> (spec.min, spec.max) (rng);
-    return (float) std::uniform_int_distribution<int> ((int) spec.min, (int) spec.max) (rng);
+    const auto& table = tt::getParamSpec (row);
+    if (table.kind == tt::kindReal)
+        return std::uniform_real_distribution<float> (table.min, table.max) (rng);
+    return (float) std::uniform_int_distribution<int> ((int) table.min, (int) table.max) (rng);
 }
 
 /** A random material: a town of 1 to 6 chords (sometimes an empty one), sometimes clip bells,
