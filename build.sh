@@ -4,6 +4,8 @@
 #   ./build.sh test    install what is missing, build, run every test (non-zero exit on failure)
 #   ./build.sh build   install what is missing and build only
 #   ./build.sh bench   build and run the benchmarks
+#   ./build.sh fuzz [seconds]  build the libFuzzer targets (clang, ASan + UBSan) in build-fuzz/ and
+#                      run each for the given time (default 60); non-zero exit on any crash or report
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -31,6 +33,8 @@ install_missing_packages() {
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
     fi
 }
+
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 install_typefaces() {
     local saira="node_modules/@expo-google-fonts/saira-condensed/600SemiBold/SairaCondensed_600SemiBold.ttf"
@@ -87,8 +91,56 @@ case "$command" in
             "$b" --benchmark_counters_tabular=true
         done
         ;;
+    fuzz)
+        seconds="${2:-60}"
+        packages+=("${fuzz_packages[@]}")
+        install_missing_packages
+        install_typefaces
+        fuzz_dir="${KELD_FUZZ_BUILD_DIR:-$here/build-fuzz}"
+        fuzz_jobs="${KELD_FUZZ_JOBS:-$jobs}"
+        sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -Wno-unknown-warning-option"
+        if [ ! -f "$fuzz_dir/CMakeCache.txt" ]; then
+            generator=()
+            if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+            CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$fuzz_dir" "${generator[@]}" \
+                -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                -DKELD_BUILD_FUZZ=ON -DKELD_BUILD_TESTS=OFF -DKELD_BUILD_BENCH=OFF \
+                -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize"
+        fi
+        cmake --build "$fuzz_dir" --target keld_fuzz_all --parallel "$fuzz_jobs"
+        # Nothing a run does may touch the user's own files.
+        fuzz_home="$(mktemp -d "${TMPDIR:-/tmp}/keld-fuzz-home-XXXXXX")"
+        trap 'rm -rf "$fuzz_home"' EXIT
+        export HOME="$fuzz_home" XDG_CONFIG_HOME="$fuzz_home/.config" XDG_MUSIC_DIR="$fuzz_home/Music"
+        export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:allocator_may_return_null=1"
+        export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
+        failed=()
+        for target in "$fuzz_dir"/fuzz/fuzz_*; do
+            [ -x "$target" ] || continue
+            name="$(basename "$target")"
+            corpus="$fuzz_dir/corpus/$name"
+            artifacts="$fuzz_dir/artifacts/$name"
+            mkdir -p "$corpus" "$artifacts"
+            # Each program writes its own seed corpus (made in code) and exits.
+            KELD_FUZZ_WRITE_SEEDS="$corpus" "$target" >/dev/null
+            echo "== $name: ${seconds} s"
+            if ! "$target" "$corpus" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+                    -artifact_prefix="$artifacts/" -print_final_stats=1 >"$fuzz_dir/$name.log" 2>&1; then
+                tail -n 60 "$fuzz_dir/$name.log"
+                echo "!! $name failed: see $fuzz_dir/$name.log and $artifacts/"
+                failed+=("$name")
+            else
+                grep -E '^(stat::number_of_executed_units|Done)' "$fuzz_dir/$name.log" || true
+            fi
+        done
+        if [ "${#failed[@]}" -gt 0 ]; then
+            echo "== fuzzing found faults in: ${failed[*]}"
+            exit 1
+        fi
+        echo "== fuzzing: no crash and no sanitizer report"
+        ;;
     *)
-        echo "usage: ./build.sh run | test | build | bench" >&2
+        echo "usage: ./build.sh run | test | build | bench | fuzz [seconds]" >&2
         exit 2
         ;;
 esac
