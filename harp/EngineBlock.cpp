@@ -490,10 +490,13 @@ void Engine::handleEvent (const juce::MidiMessage& message, int sample, const Va
             current.clear();
             stringsDirty = true;
 
+            // A held-over note started earlier in this pass may begin after the panic's sample:
+            // its note-off goes at its own start (after its note-on), never before it.
             for (int i = 0; i < soundingCount; ++i)
             {
                 const auto& s = sounding[(size_t) i];
-                output.addEvent (juce::MidiMessage::noteOff (s.channel, s.note, (juce::uint8) 0), e);
+                output.addEvent (juce::MidiMessage::noteOff (s.channel, s.note, (juce::uint8) 0),
+                                 std::max (e, s.start));
             }
             soundingCount = 0;
             queuedCount = 0;
