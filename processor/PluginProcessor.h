@@ -262,11 +262,6 @@ public:
     double takeTempo = 120.0;
     juce::String lastTakePath;
 
-    /** Seeds the engines' generators get at every preparation, so a prepared processor always
-        draws the same sequence. */
-    static constexpr juce::int64 towerSeed = 0x4b454c44;  // "KELD"
-    static constexpr juce::int64 harpSeed = 0x5441524e;   // "TARN"
-
 private:
     void flushParametersToUndo();
     void setUpMidiMap();
