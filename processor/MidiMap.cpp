@@ -1,5 +1,7 @@
 #include "processor/MidiMap.h"
 
+#include "processor/SavedState.h"
+
 #include <utility>
 
 namespace keld
@@ -219,7 +221,7 @@ void MidiMap::loadDefault()
     if (! file.existsAsFile())
         return;
 
-    if (auto xml = juce::parseXML (file))
+    if (auto xml = keld::state::parseXmlFile (file))
         fromTree (juce::ValueTree::fromXml (*xml), false);
 }
 

@@ -171,7 +171,7 @@ juce::File KeldTarnProcessor::getRowandelPresetFolder()
 
 bool KeldTarnProcessor::loadRowandelPreset (const juce::File& file)
 {
-    const auto xml = juce::parseXML (file);
+    const auto xml = keld::state::parseXmlFile (file);
     if (xml == nullptr)
         return false;
 

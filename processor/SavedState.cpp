@@ -8,6 +8,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -71,6 +72,59 @@ int readInt (const juce::var& value, int fallback)
     return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
                                (double) std::numeric_limits<int>::max(),
                                number);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    // UTF-16 with its byte-order mark: the framework turns it into well-formed text.
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return juce::parseXML (juce::String::createStringFromData (data, (int) size));
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    const auto* text = reinterpret_cast<const char*> (bytes);
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) size));
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
+{
+    juce::MemoryBlock content;
+    if (! file.existsAsFile() || ! file.loadFileAsData (content))
+        return {};
+    return parseXmlText (content.getData(), content.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> xmlFromBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+
+    const int available = std::min (sizeInBytes - 8, length);
+    const auto* text = static_cast<const char*> (data) + 8;
+
+    // The text ends at its first zero byte, as a C string would.
+    int size = 0;
+    while (size < available && text[size] != 0)
+        ++size;
+    return parseXmlText (text, (size_t) size);
 }
 } // namespace keld::state
 
@@ -328,7 +382,7 @@ void KeldTarnProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     // Too short, another magic, no length or no XML: nothing changes at all.
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = keld::state::xmlFromBlob (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -542,7 +596,7 @@ bool KeldTarnProcessor::saveUserPreset (const juce::File& chosen)
 
 bool KeldTarnProcessor::loadUserPreset (const juce::File& file)
 {
-    const auto xml = juce::parseXML (file);
+    const auto xml = keld::state::parseXmlFile (file);
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
         return false;
 

@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 
 namespace keld::state
@@ -22,4 +23,17 @@ int leadingInt (const juce::String& text);
 /** An integer attribute: text as `leadingInt`, a number truncated toward zero (held to the range
     of int), `fallback` when the attribute is missing or not a finite number. */
 int readInt (const juce::var& value, int fallback);
+
+/** The root element of an XML text given as bytes: UTF-8 (a byte-order mark is skipped) or UTF-16
+    with its byte-order mark. nullptr when the text does not parse, and when UTF-8 text is not
+    well formed: the framework's XML reader steps over a character by its lead byte alone and
+    would read past the end of a broken one, so broken text is refused, never read. */
+std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t size);
+
+/** parseXmlText of a file's whole content; nullptr when it cannot be read. */
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
+
+/** The XML inside a state blob (magic, length, text, as the framework's copyXmlToBinary writes
+    it), read as getXmlFromBinary reads it but through parseXmlText. */
+std::unique_ptr<juce::XmlElement> xmlFromBlob (const void* data, int sizeInBytes);
 } // namespace keld::state

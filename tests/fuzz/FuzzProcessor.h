@@ -273,6 +273,16 @@ struct ProcessorRig
         }
     }
 
+    /** What every reader's run ends with: the loaded state checked, played and the timer's
+        message-thread work done once. */
+    void afterLoad()
+    {
+        checkHeldState();
+        playLoadedSound();
+        processor->runMidi();
+        processor->drainTake();
+    }
+
     /** Writes the input to a file of the given name in the scratch folder. */
     juce::File writeScratch (const juce::String& name, const std::uint8_t* data, std::size_t size) const
     {
