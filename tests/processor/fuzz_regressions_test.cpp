@@ -129,23 +129,29 @@ TEST_F (FuzzRegressions, AMidiMapFileWithBrokenTextLoadsNoLink)
 
 TEST_F (FuzzRegressions, AStateBlobWithBrokenTextChangesNothing)
 {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KELD_TARN presetName=\"BROKEN\">"
+                             "<PARAM id=\"tempo\" value=\"200\"/>";
+    const std::string tail = "<MIDI_SETTINGS channel=\"5\"/></KELD_TARN>";
+
     for (const auto& broken : brokenTexts)
     {
-        SCOPED_TRACE (broken.what);
-        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KELD_TARN presetName=\"BROKEN\">"
-                                 "<PARAM id=\"tempo\" value=\"200\"/><MIDI_SETTINGS channel=\"5\"/></KELD_TARN>"
-                                 + broken.text;
-        juce::MemoryBlock blob;
-        juce::MemoryOutputStream out (blob, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.size());
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        out.flush();
+        // At the end, and between two elements (the fuzzer's find, which also kept the reader
+        // looping over memory past the text).
+        for (const auto& text : { head + tail + broken.text, head + broken.text + tail })
+        {
+            SCOPED_TRACE (broken.what);
+            juce::MemoryBlock blob;
+            juce::MemoryOutputStream out (blob, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) text.size());
+            out.write (text.data(), text.size());
+            out.writeByte (0);
+            out.flush();
 
-        proc->setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_EQ (proc->midiSettings.channel.load(), 0);
-        EXPECT_EQ (proc->currentHeld.name, "INIT");
-        EXPECT_NE (towerTempo(), 200.0f);
+            proc->setStateInformation (blob.getData(), (int) blob.getSize());
+            EXPECT_EQ (proc->midiSettings.channel.load(), 0);
+            EXPECT_EQ (proc->currentHeld.name, "INIT");
+            EXPECT_NE (towerTempo(), 200.0f);
+        }
     }
 }
