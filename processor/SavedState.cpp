@@ -74,6 +74,53 @@ int readInt (const juce::var& value, int fallback)
                                number);
 }
 
+namespace
+{
+/** Whether a processing instruction ("<?") stands anywhere after the prolog (the blanks,
+    declaration, processing instructions and comments before the root element). The framework's
+    reader loops for ever on one that is followed by text inside an element; our files and the
+    sibling product's never hold one there. */
+bool hasInstructionPastProlog (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    for (;;)
+    {
+        p.incrementToEndOfWhitespace();
+        if (p.isEmpty())
+            return false;
+        if (*p != '<')
+            break;
+
+        if (p[1] == '?')
+        {
+            const int close = p.indexOf (juce::CharPointer_ASCII ("?>"));
+            if (close < 0)
+                return false;
+            p += close + 2;
+        }
+        else if (p[1] == '!' && p[2] == '-' && p[3] == '-')
+        {
+            const int close = p.indexOf (juce::CharPointer_ASCII ("-->"));
+            if (close < 0)
+                return false;
+            p += close + 3;
+        }
+        else
+        {
+            break;
+        }
+    }
+    return p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
+}
+
+std::unique_ptr<juce::XmlElement> parseCheckedXml (const juce::String& text)
+{
+    if (hasInstructionPastProlog (text))
+        return {};
+    return juce::parseXML (text);
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t size)
 {
     if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
@@ -84,7 +131,7 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t size)
     // UTF-16 with its byte-order mark: the framework turns it into well-formed text.
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
                       || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        return juce::parseXML (juce::String::createStringFromData (data, (int) size));
+        return parseCheckedXml (juce::String::createStringFromData (data, (int) size));
 
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
     {
@@ -96,7 +143,7 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t size)
     if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) size));
+    return parseCheckedXml (juce::String::fromUTF8 (text, (int) size));
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)

@@ -69,6 +69,33 @@ protected:
 };
 } // namespace
 
+// A processing instruction inside an element, followed by text: the framework's XML reader
+// skips the instruction as blank space, then steps back to read the text, meets the instruction
+// again and never gets past it. Such a document is refused.
+TEST_F (FuzzRegressions, AnInstructionInsideTheRootIsRefusedWhereItWouldKeepTheReaderLooping)
+{
+    const std::string looping[] {
+        "<KELD_TARN><PARAM id=\"tempo\" value=\"200\"/><?x?>text</KELD_TARN>",
+        "<?xml version=\"1.0\"?>\r\n<!-- a -->\r\n<KELD_TARN><PARAM id=\"tempo\" value=\"200\"/>\r\n"
+        "  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\x1d<KELD_TARN></KELD_TARN>",
+    };
+    for (const auto& text : looping)
+    {
+        EXPECT_FALSE (proc->loadUserPreset (write ("loop.tarn", text)));
+        auto map = text;
+        map.replace (map.find ("KELD_TARN"), 9, "MIDI_MAP");
+        proc->midiMap->defaultFile().replaceWithData (map.data(), map.size());
+        proc->midiMap->loadDefault();
+        EXPECT_TRUE (proc->midiMap->getLinks().empty());
+    }
+    EXPECT_NE (towerTempo(), 200.0f);
+
+    // Instructions before the root are still read past, as before.
+    EXPECT_TRUE (proc->loadUserPreset (write ("prolog.tarn", "<?xml version=\"1.0\"?><?keld a?><!-- <?b?> -->\n"
+                                                             "<KELD_TARN><PARAM id=\"tempo\" value=\"200\"/></KELD_TARN>")));
+    EXPECT_FLOAT_EQ (towerTempo(), 200.0f);
+}
+
 TEST_F (FuzzRegressions, TheFixturesAreWholeDocumentsWithoutTheBrokenCharacter)
 {
     // Without its broken tail each fixture loads, so the refusals below are for the text alone.
