@@ -111,10 +111,12 @@ case "$command" in
         # Nothing a run does may touch the user's own files.
         fuzz_home="$(mktemp -d "${TMPDIR:-/tmp}/keld-fuzz-home-XXXXXX")"
         trap 'rm -rf "$fuzz_home"' EXIT
-        export HOME="$fuzz_home" XDG_CONFIG_HOME="$fuzz_home/.config" XDG_MUSIC_DIR="$fuzz_home/Music"
+        export HOME="$fuzz_home" TMPDIR="$fuzz_home" XDG_CONFIG_HOME="$fuzz_home/.config" XDG_MUSIC_DIR="$fuzz_home/Music"
         export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:allocator_may_return_null=1"
         export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
         failed=()
+        ran=0
+        started=$SECONDS
         for target in "$fuzz_dir"/fuzz/fuzz_*; do
             [ -x "$target" ] || continue
             name="$(basename "$target")"
@@ -124,8 +126,10 @@ case "$command" in
             # Each program writes its own seed corpus (made in code) and exits.
             KELD_FUZZ_WRITE_SEEDS="$corpus" "$target" >/dev/null
             echo "== $name: ${seconds} s"
+            ran=$((ran + 1))
             if ! "$target" "$corpus" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
-                    -artifact_prefix="$artifacts/" -print_final_stats=1 >"$fuzz_dir/$name.log" 2>&1; then
+                    -artifact_prefix="$artifacts/" -print_final_stats=1 >"$fuzz_dir/$name.log" 2>&1 \
+                    || grep -q -E 'runtime error:|ERROR: (Address|Leak|UndefinedBehavior)Sanitizer' "$fuzz_dir/$name.log"; then
                 tail -n 60 "$fuzz_dir/$name.log"
                 echo "!! $name failed: see $fuzz_dir/$name.log and $artifacts/"
                 failed+=("$name")
@@ -133,11 +137,15 @@ case "$command" in
                 grep -E '^(stat::number_of_executed_units|Done)' "$fuzz_dir/$name.log" || true
             fi
         done
+        if [ "$ran" -eq 0 ]; then
+            echo "== no fuzz program was built"
+            exit 1
+        fi
         if [ "${#failed[@]}" -gt 0 ]; then
             echo "== fuzzing found faults in: ${failed[*]}"
             exit 1
         fi
-        echo "== fuzzing: no crash and no sanitizer report"
+        echo "== fuzzing: $ran programs, $((SECONDS - started)) s, no crash and no sanitizer report"
         ;;
     *)
         echo "usage: ./build.sh run | test | build | bench | fuzz [seconds]" >&2
