@@ -102,7 +102,13 @@ void Engine::prepare (double newSampleRate)
     output.clear();
     output.ensureSize (outputRoom);
 
-    soundingCount = 0;
+    // Notes still sounding on the synthesizer end at the first sample of the next block (a
+    // device restart must not leave them hanging); notes not yet started are dropped.
+    for (int i = 0; i < soundingCount; ++i)
+    {
+        sounding[(size_t) i].start = 0;
+        sounding[(size_t) i].end = 0;
+    }
     queuedCount = 0;
 
     random.setSeed (preparedSeed);
@@ -116,7 +122,7 @@ void Engine::prepare (double newSampleRate)
     running = false;
     freeRun = false;
     wasPlaying = false;
-    clockStarted = false;
+    // clockStarted stays: a follower of a clock that was running gets its Stop in the next block.
     anchorSamplesPerBeat = 0.0;
     freezeCount = 0;
     freezeOn = false;

@@ -660,6 +660,28 @@ TEST (HarpBlockInput, ANewTakeStartsWithATempoMarker)
 }
 
 // ---------------------------------------------------------------------------------------------
+// A new preparation (the audio device restarts) while notes sound: they end at the first sample
+// of the next block, and a clock that was running gets its Stop there.
+
+TEST (HarpBlockInput, PreparingAgainEndsWhatWasSounding)
+{
+    HarpRig rig;
+    rig.values[rowGate] = 2.0f; // long notes: several still sound when the device restarts
+    rig.values[rowClockOut] = 1.0f;
+    rig.chordOn (0, { 60, 64, 67 });
+    rig.run (12000);
+    ASSERT_GT (rig.harp().soundingCount, 0);
+    ASSERT_EQ (rig.starts().size(), 1u);
+
+    rig.harp().prepare (48000.0);
+    rig.chordOff (rig.now, { 60, 64, 67 });
+    rig.run (512);
+
+    EXPECT_EQ (rig.hangingNotes(), 0);
+    EXPECT_EQ (rig.stops(), std::vector<std::int64_t> { 12000 });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Nothing allocates after the preparation.
 
 TEST (HarpBlockInput, BlocksAllocateNothing)
