@@ -293,7 +293,7 @@ void Engine::playClip (int r, const Values& values, double from, double to, doub
 
     const int octave = wholeValue (values, ringerRow (r, fieldOctave), -3, 3);
     const int channel = wholeValue (values, ringerRow (r, fieldChannel), 1, 16);
-    const double velocityScale = wholeValue (values, ringerRow (r, fieldVelocity), 1, 127) / 100.0;
+    const int ringerVelocity = wholeValue (values, ringerRow (r, fieldVelocity), 1, 127);
     const double human = realValue (values, rowHuman, 0.0f, 1.0f);
     const double gate = realValue (values, ringerRow (r, fieldGate), 0.05f, 2.0f);
 
@@ -341,7 +341,7 @@ void Engine::playClip (int r, const Values& values, double from, double to, doub
             }
 
             const double u = random.nextFloat();
-            const double velocity = note.velocity * velocityScale * (kind == Card::knot ? 1.12 : 1.0)
+            const double velocity = (double) note.velocity * ringerVelocity / 100.0 * (kind == Card::knot ? 1.12 : 1.0)
                                     + (2.0 * u - 1.0) * human * 14.0;
             const int length = sampleLength (gate * note.length * samplesPerBeat);
 
