@@ -17,6 +17,17 @@ namespace
     constexpr double maxTempo = 400.0;
     constexpr std::int64_t maxCycleSteps = (std::int64_t) 1 << 40;
 
+    /** Host positions outside these beats mean nothing. Limited to them, step numbers stay in
+        range, and every position lies well above the "nothing fired yet" mark (-1e9 beats) that
+        finding the next step compares with. */
+    constexpr double earliestBeat = -1.0e8;
+    constexpr double farthestBeat = 1.0e12;
+
+    double finiteOr (double value, double fallback) noexcept
+    {
+        return std::isfinite (value) ? value : fallback;
+    }
+
     bool latchHolds (const Engine& e, const Values& values) noexcept
     {
         return isOn (values[rowHold]) || e.sustain;
@@ -152,8 +163,9 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     beatsPerBar = std::max (1, playhead.numerator);
 
     // 3. Tempo.
-    const double tempo = juce::jlimit (minTempo, maxTempo, playhead.standalone ? (double) values[rowTempo]
-                                                                                : playhead.tempo);
+    // A tempo that is no number (a broken host) plays at 120, as the tower does.
+    const double tempo = juce::jlimit (minTempo, maxTempo,
+                                       finiteOr (playhead.standalone ? (double) values[rowTempo] : playhead.tempo, 120.0));
     samplesPerBeat = sampleRate * 60.0 / tempo;
 
     // 4.
@@ -165,11 +177,12 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
         sendStop (*this, 0, false);
 
     hostPlaying = ! playhead.standalone && playhead.playing;
+    const double position = std::clamp (finiteOr (playhead.position, 0.0), earliestBeat, farthestBeat);
 
     if (hostPlaying)
     {
         const bool followsOn = wasPlaying && expectedBeat >= 0.0
-                               && std::abs (playhead.position - expectedBeat) <= 0.02;
+                               && std::abs (position - expectedBeat) <= 0.02;
         if (! followsOn)
         {
             // The host started, or jumped: the walk starts over on the host's beat.
@@ -177,7 +190,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
             resync = true;
             lastStepBeat = -1.0;
             lastFiredBeat = -1.0e9;
-            nextClockBeat = std::ceil (playhead.position * 24.0 - 1.0e-6) / 24.0;
+            nextClockBeat = std::ceil (position * 24.0 - 1.0e-6) / 24.0;
 
             if (! wasPlaying)
             {
@@ -193,7 +206,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
             }
         }
 
-        blockStartBeat = playhead.position;
+        blockStartBeat = position;
         blockStartSample = 0;
         running = true;
         freeRun = false;
