@@ -175,10 +175,13 @@ void Engine::fireStep (std::int64_t index, int sample, double stepBeats, double 
     const bool reverse = isOn (values[rowReverse]);
     const int mode = intValue (values[rowMode], modeUp, modeChord);
 
-    // 1. The step's length in samples.
+    // 1. The step's length in samples: up to the sample on which the clock places the next step
+    //    (the same floor with the same tolerance), so that a whole step is not cut short by a
+    //    rounding error that would depend on where the block began.
     const double stepBeat = (double) (sample - blockStartSample) / samplesPerBeat + blockStartBeat;
     {
-        const double length = std::floor ((endBeat - stepBeat) * samplesPerBeat);
+        const double length = std::floor ((endBeat - blockStartBeat) * samplesPerBeat + 1.0e-6)
+                              - (double) (sample - blockStartSample);
         stepSamples = length < 9.0 ? minNoteSamples : (int) std::min (length, 1.0e9);
     }
     const int s = stepSamples;
