@@ -272,6 +272,10 @@ public:
     /** Writes one note-on now and schedules its note-off. */
     void noteOn (int sample, int note, int velocity, int channel, int length, std::uint8_t kind);
 
+    /** Hands every queued note that starts before sample `before` to noteOn, earliest first (queue
+        order among notes on one sample), so that notes reach noteOn in the order they sound. */
+    void handOverDue (int before);
+
     /** Ends every harp note (note-offs appended to `into`) and resets keys, strings and run. */
     void standDown (juce::MidiBuffer& into);
 
@@ -379,6 +383,9 @@ public:
     std::array<QueuedNote, maxQueued> queuedNotes {};
     int queuedCount = 0;
     std::bitset<16 * 128> thruNotes;  // bit (channel - 1) * 128 + note: passed through unchanged
+    int clockSample = -1;  // while the clock plays a step: its sample. Notes of the step (and their
+                           // canon copies) that start later wait in queuedNotes and are handed
+                           // over in time order; -1: notes go straight to noteOn
 
     // Input.
     bool sustain = false;

@@ -248,20 +248,10 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
         takeFifo.push (keld::tarn::TakeEvent::tempoMarker (beat, (float) tempo));
     }
 
-    // 7. Notes held over from earlier blocks that fall in this one, in queue order.
-    {
-        int kept = 0;
-        for (int i = 0; i < queuedCount; ++i)
-        {
-            const QueuedNote due = queuedNotes[(size_t) i];
-            if (due.sample < n)
-                noteOn (std::max (due.sample, 0), due.note, due.velocity, due.channel, due.length, due.kind);
-            else
-                queuedNotes[(size_t) kept++] = due;
-        }
-        // noteOn never queues, so the entries kept are exactly those still to come.
-        queuedCount = kept;
-    }
+    // 7. Notes held over from earlier blocks that fall in this one are handed to noteOn by the
+    //    step clock as it passes their samples (runSteps), in time order with the steps' own
+    //    notes: handed all at once here, one placed after a step would reach noteOn before that
+    //    step's notes and end an earlier note of its pitch too late.
 
     // 8. Step length: HALF doubles it, DOUBLE halves it.
     double q = getRateBeats (intValue (values[rowRate], 0, 16), beatsPerBar);

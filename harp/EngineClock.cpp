@@ -163,9 +163,12 @@ void Engine::runSteps (int from, int to, const Values& values, double stepBeats)
         from = p;
     }
 
-    // 2.
+    // 2. Held-over notes are handed over as the stretch passes them, also while no run plays.
     if (from >= to || ! running)
+    {
+        handOverDue (to);
         return;
+    }
 
     StepGrid grid;
     grid.q = stepBeats;
@@ -208,7 +211,12 @@ void Engine::runSteps (int from, int to, const Values& values, double stepBeats)
     {
         const int o = std::max (pendingStepSample, from);
         if (grid.rawSampleOf (grid.timeOf (stepIndex)) > (std::int64_t) o)
+        {
+            handOverDue (o + 1);
+            clockSample = o;
             fireStep (pendingStep, o, stepBeats, pendingStepEnd, values);
+            clockSample = -1;
+        }
 
         pendingStep = -1;
         pendingStepSample = -1;
@@ -222,10 +230,18 @@ void Engine::runSteps (int from, int to, const Values& values, double stepBeats)
         if (t >= endBeat - 1.0e-9)
             break;
 
-        fireStep (stepIndex, grid.sampleOf (t, from, to), stepBeats, grid.timeOf (stepIndex + 1), values);
+        // Notes held over to this step's sample sound first, as they would at a block's start.
+        const int at = grid.sampleOf (t, from, to);
+        handOverDue (at + 1);
+        clockSample = at;
+        fireStep (stepIndex, at, stepBeats, grid.timeOf (stepIndex + 1), values);
+        clockSample = -1;
         lastFiredBeat = t;
         ++stepIndex;
     }
+
+    // The rest of the held-over notes that start in the stretch.
+    handOverDue (to);
 
     // 7. MIDI clock, 24 ticks a beat. Switched off it still follows the grid, so that switching it
     //    on lands on a whole 24th.

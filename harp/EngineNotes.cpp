@@ -59,13 +59,22 @@ void Engine::emitWithCanon (int sample, int note, int velocity, int channel, int
 {
     const auto sendOrQueue = [this] (int at, int n, int vel, int ch, int len, std::uint8_t k)
     {
-        if (at < blockLength)
+        // While the clock plays, a note that starts after the step waits in the queue like one
+        // for a later block: the clock hands it over when it gets there, after the notes that
+        // sound before it, so that a line note between the two still ends the earlier one.
+        const bool now = at < blockLength && (clockSample < 0 || at <= clockSample);
+
+        if (now)
         {
             noteOn (std::max (at, 0), n, vel, ch, len, k);
         }
         else if (queuedCount < maxQueued)
         {
             queuedNotes[(size_t) queuedCount++] = { at, n, vel, ch, len, k };
+        }
+        else if (at < blockLength)
+        {
+            noteOn (std::max (at, 0), n, vel, ch, len, k); // no room to wait: it plays as placed
         }
         // else: the queue is full and the note is lost
     };
@@ -180,6 +189,32 @@ void Engine::noteOn (int sample, int note, int velocity, int channel, int length
         const auto beatOf = [this] (double s) { return (s - (double) blockStartSample) / samplesPerBeat + blockStartBeat; };
         takeFifo.push (keld::tarn::TakeEvent::noteOn (beatOf ((double) sample), note, vel, channel));
         takeFifo.push (keld::tarn::TakeEvent::noteOff (beatOf ((double) sample + (double) length), note, channel));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Engine::handOverDue (int before)
+{
+    while (queuedCount > 0)
+    {
+        int first = -1;
+        for (int i = 0; i < queuedCount; ++i)
+        {
+            const int at = queuedNotes[(size_t) i].sample;
+            if (at < before && (first < 0 || at < queuedNotes[(size_t) first].sample))
+                first = i;
+        }
+        if (first < 0)
+            return;
+
+        const QueuedNote due = queuedNotes[(size_t) first];
+        for (int j = first + 1; j < queuedCount; ++j)
+            queuedNotes[(size_t) (j - 1)] = queuedNotes[(size_t) j];
+        --queuedCount;
+
+        // noteOn never queues, so the loop ends.
+        noteOn (std::max (due.sample, 0), due.note, due.velocity, due.channel, due.length, due.kind);
     }
 }
 
