@@ -4,6 +4,7 @@
 
 #include "harp/Engine.h"
 #include "HarpRig.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,38 @@ TEST (HarpCanonOverlap, HeldOverNotesReachNoteOnInTimeOrder)
     EXPECT_EQ (got, expected);
     
     EXPECT_EQ (e->soundingCount, 1);
+}
+TEST (HarpCanonOverlap, HandingOverInTimeOrderAllocatesNothing)
+{
+    // Ratchets and canon copies placed ahead wait in the fixed queue; nothing is allocated.
+    auto e = std::make_unique<Engine>();
+    e->prepare (48000.0);
+    Values v = defaultValues();
+    v[rowRate] = 5;
+    v[rowGate] = 2.0f;
+    v[rowCanonOn] = 1.0f;
+    v[rowCanonDelay] = 1;
+    v[rowCanonInterval] = 7;
+
+    juce::MidiBuffer chord, none;
+    for (const int k : { 60, 64, 67 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, k, (juce::uint8) 100), 10);
+
+    const Engine::Playhead standalone;
+    e->processBlock (v, chord, 480, standalone);
+    for (int i = 0; i < 20; ++i)
+        e->processBlock (v, none, 480, standalone); // warm-up
+
+    keld::test::AllocationCounter counter;
+    int notes = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        e->processBlock (v, none, 480, standalone);
+        for (const auto m : e->output)
+            notes += m.getMessage().isNoteOn() ? 1 : 0;
+    }
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_GT (notes, 20);
 }
 } // namespace
 } // namespace keld::rowandel
