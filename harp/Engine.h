@@ -2,6 +2,7 @@
 
 #include "harp/Lanes.h"
 #include "harp/Params.h"
+#include "tower/Playhead.h"
 #include "tower/TakeQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -212,14 +213,7 @@ public:
     };
 
     /** What the processor's block knows of the host's playhead (or the standalone's). */
-    struct Playhead
-    {
-        bool standalone = true;
-        bool playing = false;
-        double position = 0.0;  // quarter notes since the start
-        double tempo = 120.0;   // BPM
-        int numerator = 4;      // beats per bar, at least 1
-    };
+    using Playhead = keld::tarn::Playhead;
 
     Engine() = default;
     Engine (const Engine&) = delete;

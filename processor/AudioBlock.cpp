@@ -36,27 +36,6 @@ bool passesFilter (const juce::uint8* data, int numBytes, int channel, bool prog
     return true;
 }
 
-keld::tarn::Engine::Playhead towerPlayhead (const KeldTarnProcessor::BlockPlayhead& p) noexcept
-{
-    keld::tarn::Engine::Playhead out;
-    out.standalone = p.standalone;
-    out.playing = p.playing;
-    out.position = p.position;
-    out.tempo = p.tempo;
-    out.numerator = p.numerator;
-    return out;
-}
-
-keld::rowandel::Engine::Playhead harpPlayhead (const KeldTarnProcessor::BlockPlayhead& p) noexcept
-{
-    keld::rowandel::Engine::Playhead out;
-    out.standalone = p.standalone;
-    out.playing = p.playing;
-    out.position = p.position;
-    out.tempo = p.tempo;
-    out.numerator = p.numerator;
-    return out;
-}
 } // namespace
 
 //==============================================================================
@@ -166,7 +145,7 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     //    TOWER INTO HARP, the harp's input).
     if (inst == theTower || inst == towerIntoHarp)
     {
-        towerEngine.processBlock (towerValues, midi, numSamples, towerPlayhead (playhead));
+        towerEngine.processBlock (towerValues, midi, numSamples, playhead);
         midi.clear();
         midi.addEvents (towerEngine.output, 0, -1, 0);
     }
@@ -174,7 +153,7 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     // 8. The harp plays from the block's MIDI; its output and the block's MIDI change places.
     if (inst == theHarp || inst == towerIntoHarp)
     {
-        harpEngine.processBlock (harpValues, midi, numSamples, harpPlayhead (playhead));
+        harpEngine.processBlock (harpValues, midi, numSamples, playhead);
         midi.swapWith (harpEngine.output);
     }
 

@@ -205,14 +205,7 @@ public:
     juce::String loadClip (const juce::File& file, ClipUse use, int index);
 
     /** The playhead values one block works with. */
-    struct BlockPlayhead
-    {
-        bool standalone = false;  // the wrapper is the standalone application
-        double tempo = 120.0;     // BPM
-        int numerator = 4;        // beats per bar, at least 1
-        double position = 0.0;    // quarter notes since the start
-        bool playing = false;
-    };
+    using BlockPlayhead = keld::tarn::Playhead;
 
     /** This block's playhead: what the host's playhead gives, else 120 BPM, 4 beats a bar,
         position 0, stopped. Audio thread. */

@@ -3,6 +3,7 @@
 #include "tower/Cards.h"
 #include "tower/Material.h"
 #include "tower/Params.h"
+#include "tower/Playhead.h"
 #include "tower/Ringing.h"
 #include "tower/TakeQueue.h"
 #include "tower/Theory.h"
@@ -137,14 +138,7 @@ public:
     static constexpr juce::int64 randomSeed = 0x4b454c44; // "KELD": the same draws after every prepare
 
     /** What the processor's block knows of the playhead (the host's, or the standalone's). */
-    struct Playhead
-    {
-        bool standalone = true;  // the wrapper is the standalone frame: the own clock always runs
-        bool playing = false;    // the host's transport plays
-        double position = 0.0;   // the host's position in quarter notes
-        double tempo = 120.0;    // the host's tempo in BPM
-        int numerator = 4;       // beats per bar, at least 1
-    };
+    using Playhead = keld::tarn::Playhead;
 
     /** A sounding note. Sample positions are relative to the current block and move back by the
         block length at every block end. */

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace keld::tarn
+{
+/** What an engine needs of the playhead for one block; the tower and the harp share it. */
+struct Playhead
+{
+    bool standalone = true;  // the wrapper is the standalone frame: the own clock always runs
+    bool playing = false;    // the host's transport plays
+    double position = 0.0;   // the host's position in quarter notes
+    double tempo = 120.0;    // the host's tempo in BPM
+    int numerator = 4;       // beats per bar, at least 1
+};
+} // namespace keld::tarn
