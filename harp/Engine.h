@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <bitset>
 #include <cstdint>
@@ -57,6 +58,17 @@ void scaleFlags (bool flags[12], int key, Scale scale, const int* notes, int cou
 int moveDegrees (int note, int degrees, const bool flags[12]) noexcept;
 
 // ---------------------------------------------------------------------------------------------
+/** Rounds to the nearest whole number, halves to even, and limits the result to lo..hi (a value
+    that is not a number gives lo). */
+inline int roundLimited (double value, int lo, int hi) noexcept
+{
+    if (! (value >= (double) lo))
+        return lo;
+    if (value >= (double) hi)
+        return hi;
+    return juce::jlimit (lo, hi, (int) std::nearbyint (value));
+}
+
 // Tables of the step clock, the arc and the canon.
 
 /** Beats of a RATE choice (1 BAR = `beatsPerBar`, at least 1). */

@@ -12,16 +12,6 @@ constexpr int pitchClass (int note) noexcept
     return ((note % 12) + 12) % 12;
 }
 
-/** Rounds to the nearest whole number, halves to even, and limits the result to lo..hi. */
-int roundLimited (double value, int lo, int hi) noexcept
-{
-    if (! (value >= (double) lo))
-        return lo;
-    if (value >= (double) hi)
-        return hi;
-    return juce::jlimit (lo, hi, (int) std::nearbyint (value));
-}
-
 /** The canon's note: mirrored around the middle string (and pulled back into the scale) when
     CANON INVERT is on, then moved by CANON INTERVAL in the scale. */
 int canonNote (int note, const bool flags[12], bool invert, int axis, int degrees) noexcept

@@ -68,16 +68,6 @@ enum Ornament : int
     ornamentPassing
 };
 
-/** A lane value rounded to the nearest whole number (halves to even) and limited to lo..hi. */
-int roundLane (float value, int lo, int hi) noexcept
-{
-    if (! (value >= (float) lo))
-        return lo;
-    if (value >= (float) hi)
-        return hi;
-    return juce::jlimit (lo, hi, (int) std::nearbyint (value));
-}
-
 /** The order in which MODE walks `n` strings; returns the number of entries (at most 2n). */
 int buildPath (int mode, int n, int* path) noexcept
 {
@@ -391,13 +381,13 @@ void Engine::fireStep (std::int64_t index, int sample, double stepBeats, double 
     };
 
     StepNotes step;
-    step.role = roundLane (laneValue (laneNote), 0, 12);
-    step.octaveLane = roundLane (laneValue (laneOctave), -2, 2);
+    step.role = roundLimited ((double) laneValue (laneNote), 0, 12);
+    step.octaveLane = roundLimited ((double) laneValue (laneOctave), -2, 2);
     step.velocityLane = laneValue (laneVelocity);
     step.gateLane = laneValue (laneGate);
-    step.hits = roundLane (laneValue (laneRatchet), 1, 4);
+    step.hits = roundLimited ((double) laneValue (laneRatchet), 1, 4);
     float chance = laneValue (laneChance);
-    step.ornament = roundLane (laneValue (laneOrnament), ornamentNone, ornamentPassing);
+    step.ornament = roundLimited ((double) laneValue (laneOrnament), ornamentNone, ornamentPassing);
 
     // 12. FILL.
     if (isOn (values[rowFill]))

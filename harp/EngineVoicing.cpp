@@ -7,16 +7,6 @@ namespace keld::rowandel
 {
 namespace
 {
-/** Rounds to the nearest whole number, halves to even, and limits the result to lo..hi. */
-int roundLimited (double value, int lo, int hi) noexcept
-{
-    if (! (value >= (double) lo))
-        return lo;
-    if (value >= (double) hi)
-        return hi;
-    return juce::jlimit (lo, hi, (int) std::nearbyint (value));
-}
-
 /** Whole samples of a share of the step, truncated. */
 int part (double share, int samples) noexcept
 {
