@@ -6,59 +6,7 @@ namespace keld::rowandel
 {
 namespace
 {
-ParamSpec choice (const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
-{
-    ParamSpec p;
-    p.id = id;
-    p.name = name;
-    p.kind = kindChoice;
-    p.min = 0.0f;
-    p.max = (float) (choices.size() - 1);
-    p.defaultValue = (float) defaultIndex;
-    p.choices = choices;
-    return p;
-}
-
-ParamSpec integer (const juce::String& id, const juce::String& name, int min, int max, int defaultValue,
-                   const char* unit)
-{
-    ParamSpec p;
-    p.id = id;
-    p.name = name;
-    p.unit = unit;
-    p.kind = kindInteger;
-    p.min = (float) min;
-    p.max = (float) max;
-    p.defaultValue = (float) defaultValue;
-    return p;
-}
-
-ParamSpec real (const char* id, const char* name, float min, float max, float defaultValue,
-                const char* unit, float centre)
-{
-    ParamSpec p;
-    p.id = id;
-    p.name = name;
-    p.unit = unit;
-    p.kind = kindReal;
-    p.min = min;
-    p.max = max;
-    p.defaultValue = defaultValue;
-    p.centre = centre;
-    return p;
-}
-
-ParamSpec toggle (const juce::String& id, const juce::String& name, bool on)
-{
-    ParamSpec p;
-    p.id = id;
-    p.name = name;
-    p.kind = kindToggle;
-    p.min = 0.0f;
-    p.max = 1.0f;
-    p.defaultValue = on ? 1.0f : 0.0f;
-    return p;
-}
+using namespace keld::tarn::rows;
 
 ParamSpec momentary (const char* id, const char* name)
 {

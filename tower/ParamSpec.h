@@ -26,4 +26,63 @@ enum ParamKind : int
     kindChoice = 3,
     kindMomentary = 4
 };
+
+/** The row makers both parameter tables are written with. Each starts from an empty row. */
+namespace rows
+{
+inline ParamSpec choice (const juce::String& id, const juce::String& name, const juce::StringArray& choices,
+                         int defaultIndex)
+{
+    ParamSpec p;
+    p.id = id;
+    p.name = name;
+    p.kind = kindChoice;
+    p.min = 0.0f;
+    p.max = (float) (choices.size() - 1);
+    p.defaultValue = (float) defaultIndex;
+    p.choices = choices;
+    return p;
+}
+
+inline ParamSpec real (const juce::String& id, const juce::String& name, float min, float max,
+                       float defaultValue, const char* unit, float centre)
+{
+    ParamSpec p;
+    p.id = id;
+    p.name = name;
+    p.unit = unit;
+    p.kind = kindReal;
+    p.min = min;
+    p.max = max;
+    p.defaultValue = defaultValue;
+    p.centre = centre;
+    return p;
+}
+
+inline ParamSpec integer (const juce::String& id, const juce::String& name, int min, int max,
+                          int defaultValue, const char* unit)
+{
+    ParamSpec p;
+    p.id = id;
+    p.name = name;
+    p.unit = unit;
+    p.kind = kindInteger;
+    p.min = (float) min;
+    p.max = (float) max;
+    p.defaultValue = (float) defaultValue;
+    return p;
+}
+
+inline ParamSpec toggle (const juce::String& id, const juce::String& name, bool on)
+{
+    ParamSpec p;
+    p.id = id;
+    p.name = name;
+    p.kind = kindToggle;
+    p.min = 0.0f;
+    p.max = 1.0f;
+    p.defaultValue = on ? 1.0f : 0.0f;
+    return p;
+}
+} // namespace rows
 } // namespace keld::tarn

@@ -7,61 +7,7 @@ namespace keld::tarn
 {
 namespace
 {
-ParamSpec choice (const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
-{
-    ParamSpec p;
-    p.id = id;
-    p.name = name;
-    p.kind = kindChoice;
-    p.min = 0.0f;
-    p.max = (float) (choices.size() - 1);
-    p.defaultValue = (float) defaultIndex;
-    p.centre = 0.0f;
-    p.choices = choices;
-    return p;
-}
-
-ParamSpec real (const char* id, const char* name, float min, float max, float defaultValue,
-                const char* unit, float centre)
-{
-    ParamSpec p;
-    p.id = id;
-    p.name = name;
-    p.unit = unit;
-    p.kind = kindReal;
-    p.min = min;
-    p.max = max;
-    p.defaultValue = defaultValue;
-    p.centre = centre;
-    return p;
-}
-
-ParamSpec integer (const char* id, const char* name, int min, int max, int defaultValue, const char* unit)
-{
-    ParamSpec p;
-    p.id = id;
-    p.name = name;
-    p.unit = unit;
-    p.kind = kindInteger;
-    p.min = (float) min;
-    p.max = (float) max;
-    p.defaultValue = (float) defaultValue;
-    p.centre = 0.0f;
-    return p;
-}
-
-ParamSpec toggle (const char* id, const char* name, bool on)
-{
-    ParamSpec p;
-    p.id = id;
-    p.name = name;
-    p.kind = kindToggle;
-    p.min = 0.0f;
-    p.max = 1.0f;
-    p.defaultValue = on ? 1.0f : 0.0f;
-    p.centre = 0.0f;
-    return p;
-}
+using namespace keld::tarn::rows;
 
 /** Turns a ringer's base row into its own: "rA_method", "METHOD A". */
 ParamSpec stamped (ParamSpec p, int ringer)
