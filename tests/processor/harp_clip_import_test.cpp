@@ -1,4 +1,5 @@
 #include "processor/ClipImport.h"
+#include "processor/ClipFixtures.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -15,30 +16,8 @@ constexpr int rate1_64 = 0;
 constexpr int rate1_16 = 5;
 constexpr int rate1_8 = 8;
 
-/** One note of a fixture: beats from the file's start; a negative length leaves the note-on
-    without a note-off. */
-struct N
-{
-    double beat;
-    double length;
-    int key;
-    int velocity = 100;
-    int channel = 1;
-};
-
-/** A track of notes at `ticks` ticks a beat. */
-juce::MidiMessageSequence track (const std::vector<N>& notes, int ticks = 480)
-{
-    juce::MidiMessageSequence seq;
-    for (const auto& n : notes)
-    {
-        seq.addEvent (juce::MidiMessage::noteOn (n.channel, n.key, (juce::uint8) n.velocity), n.beat * ticks);
-        if (n.length >= 0.0)
-            seq.addEvent (juce::MidiMessage::noteOff (n.channel, n.key), (n.beat + n.length) * ticks);
-    }
-    seq.sort();
-    return seq;
-}
+using keld::test::N;
+using keld::test::track;
 
 class HarpClipImport : public ::testing::Test
 {
@@ -91,12 +70,7 @@ protected:
 
     juce::File writeFile (const juce::String& name, const juce::MidiFile& midi, int format = 1)
     {
-        auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        EXPECT_TRUE (midi.writeTo (out, format));
-        return file;
+        return keld::test::writeMidiFile (folder.getChildFile (name), midi, format);
     }
 
     /** The lanes after a successful import of `notes` as one track. */

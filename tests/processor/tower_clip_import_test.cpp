@@ -1,4 +1,5 @@
 #include "processor/ClipImport.h"
+#include "processor/ClipFixtures.h"
 #include "processor/PluginProcessor.h"
 
 #include "tower/Params.h"
@@ -14,28 +15,8 @@ namespace
 using namespace keld::tarn;
 using Use = KeldTarnProcessor::ClipUse;
 
-/** One note of a fixture in beats; a negative length leaves the note-on without a note-off. */
-struct N
-{
-    double beat;
-    double length;
-    int key;
-    int velocity = 100;
-    int channel = 1;
-};
-
-juce::MidiMessageSequence track (const std::vector<N>& notes, int ticks = 480)
-{
-    juce::MidiMessageSequence seq;
-    for (const auto& n : notes)
-    {
-        seq.addEvent (juce::MidiMessage::noteOn (n.channel, n.key, (juce::uint8) n.velocity), n.beat * ticks);
-        if (n.length >= 0.0)
-            seq.addEvent (juce::MidiMessage::noteOff (n.channel, n.key), (n.beat + n.length) * ticks);
-    }
-    seq.sort();
-    return seq;
-}
+using keld::test::N;
+using keld::test::track;
 
 /** Notes that sound together from `beat` for `length` beats. */
 std::vector<N> chord (double beat, double length, std::initializer_list<int> keys, int velocity = 100)
@@ -103,12 +84,7 @@ protected:
 
     juce::File writeFile (const juce::String& name, const juce::MidiFile& midi, int format = 1)
     {
-        auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        EXPECT_TRUE (midi.writeTo (out, format));
-        return file;
+        return keld::test::writeMidiFile (folder.getChildFile (name), midi, format);
     }
 
     const Material& material() const { return proc->currentHeld.material; }
