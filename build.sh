@@ -14,7 +14,7 @@ build_dir="${KELD_BUILD_DIR:-$here/build}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 packages=(build-essential cmake ninja-build pkg-config juce-modules-source libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb xauth npm)
+          libbenchmark-dev xvfb xauth x11-utils npm)
 
 install_missing_packages() {
     local missing=()
@@ -56,6 +56,37 @@ configure_and_build() {
 
 app_binary() { echo "$build_dir/app/KELD TARN"; }
 
+# A virtual display for tests that open windows. On a bare X server (no window manager) JUCE only
+# looks up WM_PROTOCOLS and the _NET_WM atoms, never creates them, and the first window, popup menu
+# or dialog then dies with BadAtom; so they are interned first, and -noreset keeps them for the
+# whole run (the server would forget them whenever its last client leaves).
+display_atoms=(WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING
+               _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO
+               _NET_WM_STATE _NET_WM_STATE_HIDDEN _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_ABOVE)
+
+start_virtual_display() {
+    # Xvfb picks a free display itself and writes its number to fd 3.
+    local number_file
+    number_file="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -noreset -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$number_file"' EXIT
+    local tries=0
+    until [ -s "$number_file" ] && xprop -display ":$(head -n 1 "$number_file")" -root >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+            echo "!! the virtual display did not start" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n 1 "$number_file")"
+    local atom
+    for atom in "${display_atoms[@]}"; do
+        xprop -root -f "$atom" 32a -set "$atom" "$atom"
+    done
+}
+
 command="${1:-}"
 case "$command" in
     run)
@@ -73,8 +104,8 @@ case "$command" in
         install_typefaces
         configure_and_build
         # Some tests open windows: give them a virtual display.
-        xvfb-run -a -s "-screen 0 1600x1200x24" \
-            ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
+        start_virtual_display
+        ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
         ;;
     build)
         install_missing_packages
