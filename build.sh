@@ -4,6 +4,7 @@
 #   ./build.sh test    install what is missing, build, run every test (non-zero exit on failure)
 #   ./build.sh build   install what is missing and build only
 #   ./build.sh bench   build and run the benchmarks
+#   ./build.sh shots   build and render the screenshot gallery (every view, both skins) into build/shots/
 #   ./build.sh fuzz [seconds]  build the libFuzzer targets (clang, ASan + UBSan) in build-fuzz/ and
 #                      run each for the given time (default 60); non-zero exit on any crash or report
 set -euo pipefail
@@ -112,6 +113,13 @@ case "$command" in
         install_typefaces
         configure_and_build
         ;;
+    shots)
+        install_missing_packages
+        install_typefaces
+        configure_and_build
+        # Headless on purpose: the gallery paints into images and opens no window.
+        env -u DISPLAY "$build_dir/tests/keld_shots" "$build_dir/shots"
+        ;;
     bench)
         install_missing_packages
         install_typefaces
@@ -179,7 +187,7 @@ case "$command" in
         echo "== fuzzing: $ran programs, $((SECONDS - started)) s, no crash and no sanitizer report"
         ;;
     *)
-        echo "usage: ./build.sh run | test | build | bench | fuzz [seconds]" >&2
+        echo "usage: ./build.sh run | test | build | bench | shots | fuzz [seconds]" >&2
         exit 2
         ;;
 esac
