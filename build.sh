@@ -67,13 +67,12 @@ display_atoms=(WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_ST
 
 start_virtual_display() {
     # Xvfb picks a free display itself and writes its number to fd 3.
-    local number_file
-    number_file="$(mktemp)"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -noreset -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    xvfb_number_file="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -noreset -nolisten tcp 3>"$xvfb_number_file" >/dev/null 2>&1 &
     xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$number_file"' EXIT
+    trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$xvfb_number_file"' EXIT
     local tries=0
-    until [ -s "$number_file" ] && xprop -display ":$(head -n 1 "$number_file")" -root >/dev/null 2>&1; do
+    until [ -s "$xvfb_number_file" ] && xprop -display ":$(head -n 1 "$xvfb_number_file")" -root >/dev/null 2>&1; do
         tries=$((tries + 1))
         if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
             echo "!! the virtual display did not start" >&2
@@ -81,7 +80,7 @@ start_virtual_display() {
         fi
         sleep 0.1
     done
-    export DISPLAY=":$(head -n 1 "$number_file")"
+    export DISPLAY=":$(head -n 1 "$xvfb_number_file")"
     local atom
     for atom in "${display_atoms[@]}"; do
         xprop -root -f "$atom" 32a -set "$atom" "$atom"

@@ -29,6 +29,15 @@
 #include <optional>
 #include <string>
 
+namespace keld::tarn
+{
+/** Skins by name in test messages. */
+inline void PrintTo (Skin skin, std::ostream* os)
+{
+    *os << (skin == Skin::space ? "SPACE" : "KELD");
+}
+} // namespace keld::tarn
+
 namespace keld::test::ui
 {
 using keld::tarn::Skin;
