@@ -1,6 +1,7 @@
 #include "harp/Engine.h"
 
-#include "tower/Theory.h"
+#include "core/Numbers.h"
+#include "core/Scales.h"
 
 #include <algorithm>
 
@@ -8,29 +9,10 @@ namespace keld::rowandel
 {
 namespace
 {
-constexpr int pitchClass (int note) noexcept
-{
-    return ((note % 12) + 12) % 12;
-}
-
-// The scales the tower does not ring in.
-constexpr int chromaticSteps[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 };
-constexpr int locrianSteps[] = { 0, 1, 3, 5, 6, 8, 10 };
-constexpr int minorPentatonicSteps[] = { 0, 3, 5, 7, 10 };
-constexpr int majorPentatonicSteps[] = { 0, 2, 4, 7, 9 };
-constexpr int wholeToneSteps[] = { 0, 2, 4, 6, 8, 10 };
-
 template <size_t N>
-const int* table (const int (&steps)[N], int& count) noexcept
+const int* table (const std::array<int, N>& steps, int& count) noexcept
 {
     count = (int) N;
-    return steps;
-}
-
-const int* towerTable (keld::tarn::Scale scale, int& count) noexcept
-{
-    const auto& steps = keld::tarn::scaleSteps (scale);
-    count = (int) steps.size();
     return steps.data();
 }
 } // namespace
@@ -42,19 +24,19 @@ const int* getScaleSteps (Scale scale, int& count) noexcept
 {
     switch (scale)
     {
-        case Scale::chromatic:       return table (chromaticSteps, count);
-        case Scale::minor:           return towerTable (tarn::Scale::minor, count);
-        case Scale::dorian:          return towerTable (tarn::Scale::dorian, count);
-        case Scale::phrygian:        return towerTable (tarn::Scale::phrygian, count);
-        case Scale::lydian:          return towerTable (tarn::Scale::lydian, count);
-        case Scale::mixolydian:      return towerTable (tarn::Scale::mixolydian, count);
-        case Scale::locrian:         return table (locrianSteps, count);
-        case Scale::major:           return towerTable (tarn::Scale::major, count);
-        case Scale::harmonicMinor:   return towerTable (tarn::Scale::harmonicMinor, count);
-        case Scale::melodicMinor:    return towerTable (tarn::Scale::melodicMinor, count);
-        case Scale::minorPentatonic: return table (minorPentatonicSteps, count);
-        case Scale::majorPentatonic: return table (majorPentatonicSteps, count);
-        case Scale::wholeTone:       return table (wholeToneSteps, count);
+        case Scale::chromatic:       return table (scales::chromatic, count);
+        case Scale::minor:           return table (scales::minor, count);
+        case Scale::dorian:          return table (scales::dorian, count);
+        case Scale::phrygian:        return table (scales::phrygian, count);
+        case Scale::lydian:          return table (scales::lydian, count);
+        case Scale::mixolydian:      return table (scales::mixolydian, count);
+        case Scale::locrian:         return table (scales::locrian, count);
+        case Scale::major:           return table (scales::major, count);
+        case Scale::harmonicMinor:   return table (scales::harmonicMinor, count);
+        case Scale::melodicMinor:    return table (scales::melodicMinor, count);
+        case Scale::minorPentatonic: return table (scales::minorPentatonic, count);
+        case Scale::majorPentatonic: return table (scales::majorPentatonic, count);
+        case Scale::wholeTone:       return table (scales::wholeTone, count);
         case Scale::theChord:
         default:
             count = 0;

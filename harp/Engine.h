@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/Clock.h"
+#include "core/PendingSlot.h"
+#include "core/Playhead.h"
+#include "core/TakeQueue.h"
 #include "harp/Lanes.h"
 #include "harp/Params.h"
-#include "tower/Playhead.h"
-#include "tower/TakeQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -225,7 +227,7 @@ public:
     };
 
     /** What the processor's block knows of the host's playhead (or the standalone's). */
-    using Playhead = keld::tarn::Playhead;
+    using Playhead = keld::Playhead;
 
     Engine() = default;
     Engine (const Engine&) = delete;
@@ -406,24 +408,19 @@ public:
     double expectedBeat = -1.0;
     double freeRunBeat = 0.0;
     std::int64_t absoluteSample = 0;
-    // The free run's beat line at one tempo: the beat at an absolute sample and the samples per
-    // beat since. freeRunBeat is measured from it rather than summed block by block, so that a
-    // long run keeps its steps and ticks on the exact sample. anchorSamplesPerBeat 0: none.
-    double anchorBeat = 0.0;
-    std::int64_t anchorSample = 0;
-    double anchorSamplesPerBeat = 0.0;
+    // The free run's beat line (on absoluteSample): freeRunBeat is measured from it rather than
+    // summed block by block, so that a long run keeps its steps and ticks on the exact sample.
+    BeatLine freeRunLine;
 
-    // Lanes and their pending slot: the message thread enters lanesLock, copies into
-    // pendingLanes and raises lanesPending; the block only tries the lock.
+    // Lanes and their pending slot: the message thread posts, the block takes them at its start
+    // with a single try.
     Lanes lanes;
-    Lanes pendingLanes;
-    juce::SpinLock lanesLock;
-    std::atomic<bool> lanesPending { false };
+    PendingSlot<Lanes> pendingLanes;
 
     // Take: armed by the message thread, followed once per block.
     std::atomic<bool> takeArmed { false };
     bool takeActive = false;
-    keld::tarn::TakeFifo takeFifo;
+    TakeFifo takeFifo;
 
     // Display: the block only tries viewLock; the harp panel holds it while it copies.
     juce::SpinLock viewLock;

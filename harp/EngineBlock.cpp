@@ -1,5 +1,8 @@
 #include "harp/Engine.h"
 
+#include "core/Clock.h"
+#include "core/Seeds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -8,25 +11,13 @@ namespace keld::rowandel
 {
 namespace
 {
-    /** The harp's random generator starts every preparation from this seed, so one performance
-        plays the same way after every preparation. */
-    constexpr juce::int64 preparedSeed = 0x4b454c44; // "KELD"
-
     constexpr int outputRoom = 32768;
-    constexpr double minTempo = 20.0;
-    constexpr double maxTempo = 400.0;
     constexpr std::int64_t maxCycleSteps = (std::int64_t) 1 << 40;
 
-    /** Host positions outside these beats mean nothing. Limited to them, step numbers stay in
-        range, and every position lies well above the "nothing fired yet" mark (-1e9 beats) that
-        finding the next step compares with. */
+    /** Host positions before this beat mean nothing either: limited to it, every position lies
+        well above the "nothing fired yet" mark (-1e9 beats) that finding the next step compares
+        with. */
     constexpr double earliestBeat = -1.0e8;
-    constexpr double farthestBeat = 1.0e12;
-
-    double finiteOr (double value, double fallback) noexcept
-    {
-        return std::isfinite (value) ? value : fallback;
-    }
 
     bool latchHolds (const Engine& e, const Values& values) noexcept
     {
@@ -122,7 +113,7 @@ void Engine::prepare (double newSampleRate)
     }
     queuedCount = 0;
 
-    random.setSeed (preparedSeed);
+    random.setSeed (harpSeed);
 
     expectedBeat = -1.0;
     resync = true;
@@ -134,7 +125,7 @@ void Engine::prepare (double newSampleRate)
     freeRun = false;
     wasPlaying = false;
     // clockStarted stays: a follower of a clock that was running gets its Stop in the next block.
-    anchorSamplesPerBeat = 0.0;
+    freeRunLine.clear();
     freezeCount = 0;
     freezeOn = false;
 }
@@ -150,12 +141,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     const bool runOn = isOn (values[rowRun]);
 
     // 1. New lanes from the message thread, taken only by a single try of the lock.
-    if (lanesPending.load (std::memory_order_acquire) && lanesLock.tryEnter())
-    {
-        lanes = pendingLanes;
-        lanesPending.store (false, std::memory_order_release);
-        lanesLock.exit();
-    }
+    pendingLanes.tryTake (lanes);
 
     // 2.
     output.clear();
@@ -164,8 +150,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
 
     // 3. Tempo.
     // A tempo that is no number (a broken host) plays at 120, as the tower does.
-    const double tempo = juce::jlimit (minTempo, maxTempo,
-                                       finiteOr (playhead.standalone ? (double) values[rowTempo] : playhead.tempo, 120.0));
+    const double tempo = playableTempo (playhead.standalone ? (double) values[rowTempo] : playhead.tempo);
     samplesPerBeat = sampleRate * 60.0 / tempo;
 
     // 4.
@@ -242,10 +227,10 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
 
     // 6. Take: the switch follows the message thread's at block starts; a new take begins with a
     //    tempo marker at the beat of this block's first sample.
-    if (keld::tarn::followTakeSwitch (takeArmed, takeActive))
+    if (followTakeSwitch (takeArmed, takeActive))
     {
         const double beat = running ? blockStartBeat - (double) blockStartSample / samplesPerBeat : 0.0;
-        takeFifo.push (keld::tarn::TakeEvent::tempoMarker (beat, (float) tempo));
+        takeFifo.push (TakeEvent::tempoMarker (beat, (float) tempo));
     }
 
     // 7. Notes held over from earlier blocks that fall in this one are handed to noteOn by the
@@ -312,18 +297,14 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     if (freeRun)
     {
         // Measured from the tempo's anchor, not summed, so that hours of blocks do not drift.
-        if (anchorSamplesPerBeat != samplesPerBeat)
-        {
-            anchorBeat = blockStartBeat;
-            anchorSample = absoluteSample + blockStartSample;
-            anchorSamplesPerBeat = samplesPerBeat;
-        }
-        endBeat = anchorBeat + (double) (absoluteSample + n - anchorSample) / samplesPerBeat;
+        if (! freeRunLine.runsAt (samplesPerBeat))
+            freeRunLine.start (blockStartBeat, absoluteSample + blockStartSample, samplesPerBeat);
+        endBeat = freeRunLine.beatAt (absoluteSample + n);
         freeRunBeat = endBeat;
     }
     else
     {
-        anchorSamplesPerBeat = 0.0;
+        freeRunLine.clear();
     }
     expectedBeat = hostPlaying ? endBeat : -1.0;
     absoluteSample += n;

@@ -139,7 +139,7 @@ void Engine::runSteps (int from, int to, const Values& values, double stepBeats)
         blockStartBeat = 0.0;
         blockStartSample = p;
         freeRunBeat = 0.0;
-        anchorSamplesPerBeat = 0.0; // the new run's beat line starts here
+        freeRunLine.clear(); // the new run's beat line starts here
         resync = true;
 
         lastStepBeat = -1.0;

@@ -1,5 +1,7 @@
 #include "harp/Engine.h"
 
+#include "core/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,11 +9,6 @@ namespace keld::rowandel
 {
 namespace
 {
-constexpr int pitchClass (int note) noexcept
-{
-    return ((note % 12) + 12) % 12;
-}
-
 /** The canon's note: mirrored around the middle string (and pulled back into the scale) when
     CANON INVERT is on, then moved by CANON INTERVAL in the scale. */
 int canonNote (int note, const bool flags[12], bool invert, int axis, int degrees) noexcept
@@ -177,8 +174,8 @@ void Engine::noteOn (int sample, int note, int velocity, int channel, int length
     if (takeActive)
     {
         const auto beatOf = [this] (double s) { return (s - (double) blockStartSample) / samplesPerBeat + blockStartBeat; };
-        takeFifo.push (keld::tarn::TakeEvent::noteOn (beatOf ((double) sample), note, vel, channel));
-        takeFifo.push (keld::tarn::TakeEvent::noteOff (beatOf ((double) sample + (double) length), note, channel));
+        takeFifo.push (TakeEvent::noteOn (beatOf ((double) sample), note, vel, channel));
+        takeFifo.push (TakeEvent::noteOff (beatOf ((double) sample + (double) length), note, channel));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "harp/Engine.h"
 
+#include "core/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,11 +9,6 @@ namespace keld::rowandel
 {
 namespace
 {
-constexpr int pitchClass (int note) noexcept
-{
-    return ((note % 12) + 12) % 12;
-}
-
 /** CHANGE choices. */
 enum Change : int
 {

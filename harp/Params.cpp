@@ -6,19 +6,7 @@ namespace keld::rowandel
 {
 namespace
 {
-using namespace keld::tarn::rows;
-
-ParamSpec momentary (const char* id, const char* name)
-{
-    ParamSpec p;
-    p.id = id;
-    p.name = name;
-    p.kind = kindMomentary;
-    p.min = 0.0f;
-    p.max = 1.0f;
-    p.defaultValue = 0.0f;
-    return p;
-}
+using namespace keld::rows;
 
 std::vector<ParamSpec> buildTable()
 {

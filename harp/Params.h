@@ -1,19 +1,14 @@
 #pragma once
 
-#include "tower/ParamSpec.h"
+#include "core/ParamSpec.h"
+#include "core/Values.h"
 
 #include <array>
 
 namespace keld::rowandel
 {
 /** The harp's rows have the tower's row layout; the harp alone uses the momentary kind. */
-using ParamSpec = keld::tarn::ParamSpec;
-
-using keld::tarn::kindChoice;
-using keld::tarn::kindInteger;
-using keld::tarn::kindMomentary;
-using keld::tarn::kindReal;
-using keld::tarn::kindToggle;
+using ParamSpec = keld::ParamSpec;
 
 /** Number of rows in the harp's parameter table. */
 constexpr int numParams = 69;
@@ -29,20 +24,6 @@ const ParamSpec& getParamSpec (int index);
 
 /** A value array holding every row's default (the INIT sound). */
 Values defaultValues();
-
-/** A toggle or momentary value counts as on above 0.5. */
-constexpr bool isOn (float value) noexcept { return value > 0.5f; }
-
-/** A choice or integer value read by truncating toward zero and limiting to lo..hi; a value that
-    is not a number reads as lo. */
-constexpr int intValue (float value, int lo, int hi) noexcept
-{
-    if (! (value >= (float) lo))
-        return lo;
-    if (value >= (float) hi)
-        return hi;
-    return (int) value;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Row numbers.

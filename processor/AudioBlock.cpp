@@ -126,7 +126,7 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     //    The tower also ends its notes when THE TOWER turns into TOWER INTO HARP: from then on
     //    its note-offs would go to the harp as released keys, never to the synthesizer that
     //    heard the note-ons.
-    const int inst = keld::rowandel::intValue (towerValues[keld::tarn::rowInstrument], theTower, towerIntoHarp);
+    const int inst = keld::intValue (towerValues[keld::tarn::rowInstrument], theTower, towerIntoHarp);
     sideBuffer.clear();
     if (inst != lastInstrument)
     {

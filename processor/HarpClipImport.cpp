@@ -162,7 +162,7 @@ juce::String KeldTarnProcessor::loadHarpClip (const juce::File& file)
     };
 
     const float rawRate = harpRaw[(size_t) rowRate]->load();
-    const double stepBeats = getRateBeats (intValue (rawRate, 0, 16), 4);
+    const double stepBeats = getRateBeats (keld::intValue (rawRate, 0, 16), 4);
 
     juce::MidiFile midi;
     {

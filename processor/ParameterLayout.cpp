@@ -31,11 +31,11 @@ juce::String towerValueText (float value, const juce::String& unit, float rowMax
     return juce::String (value, 2);
 }
 
-juce::String harpValueText (float value, const juce::String& unit, int kind, float rowMin, float rowMax)
+juce::String harpValueText (float value, const juce::String& unit, ParamKind kind, float rowMin, float rowMax)
 {
     if (unit == "BPM")
         return juce::String (value, 1) + " BPM";
-    if (kind == keld::tarn::kindMomentary)
+    if (kind == ParamKind::momentary)
         return value >= 0.5f ? "ON" : "OFF";
     if (rowMin < 0.0f)
         return (value > 0.0f ? "+" : "") + percentText (value);
@@ -44,7 +44,7 @@ juce::String harpValueText (float value, const juce::String& unit, int kind, flo
     return juce::String (value, 2);
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const keld::tarn::ParamSpec& row,
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& row,
                                                            const juce::String& id,
                                                            const juce::String& name,
                                                            bool harp)
@@ -53,10 +53,10 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const keld::tarn::Par
 
     switch (row.kind)
     {
-        case keld::tarn::kindReal:
-        case keld::tarn::kindMomentary:
+        case ParamKind::real:
+        case ParamKind::momentary:
         {
-            if (row.kind == keld::tarn::kindMomentary && ! harp)
+            if (row.kind == ParamKind::momentary && ! harp)
                 return {};
 
             const juce::NormalisableRange<float> range (row.min, row.max, 0.0001f,
@@ -77,16 +77,16 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const keld::tarn::Par
                 juce::AudioParameterFloatAttributes().withLabel (row.unit).withStringFromValueFunction (std::move (text)));
         }
 
-        case keld::tarn::kindInteger:
+        case ParamKind::integer:
             return std::make_unique<juce::AudioParameterInt> (
                 pid, name, (int) row.min, (int) row.max, (int) row.defaultValue,
                 juce::AudioParameterIntAttributes().withLabel (row.unit));
 
-        case keld::tarn::kindToggle:
+        case ParamKind::toggle:
             return std::make_unique<juce::AudioParameterBool> (pid, name, row.defaultValue >= 0.5f,
                                                                juce::AudioParameterBoolAttributes());
 
-        case keld::tarn::kindChoice:
+        case ParamKind::choice:
             return std::make_unique<juce::AudioParameterChoice> (pid, name, row.choices, (int) row.defaultValue,
                                                                  juce::AudioParameterChoiceAttributes());
 

@@ -3,7 +3,7 @@
 // The host parameters made from the tower's and the harp's parameter tables: their value texts,
 // their skew and the layout the parameter tree is built from.
 
-#include "tower/ParamSpec.h"
+#include "core/ParamSpec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,11 +25,11 @@ juce::String percentText (float value);
 juce::String towerValueText (float value, const juce::String& unit, float rowMax);
 
 /** Value text of a real or momentary harp parameter (unit, kind, row minimum and maximum). */
-juce::String harpValueText (float value, const juce::String& unit, int kind, float rowMin, float rowMax);
+juce::String harpValueText (float value, const juce::String& unit, ParamKind kind, float rowMin, float rowMax);
 
 /** The host parameter of one table row, or nullptr for a kind that makes none.
     `harp` picks the harp's value texts and allows the momentary kind. */
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const keld::tarn::ParamSpec& row,
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& row,
                                                            const juce::String& id,
                                                            const juce::String& name,
                                                            bool harp);

@@ -2,7 +2,6 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/ParameterLayout.h"
-#include "processor/PendingSlot.h"
 
 #include <cmath>
 #include <memory>
@@ -132,7 +131,7 @@ void KeldTarnProcessor::applyHarpValues (const std::array<float, 69>& values)
 {
     const bool wrote = applyWholeArray (harpParams, values, [] (size_t row)
     {
-        return keld::rowandel::getParamSpec ((int) row).kind == keld::tarn::kindMomentary;
+        return keld::rowandel::getParamSpec ((int) row).kind == keld::ParamKind::momentary;
     });
     if (wrote)
         flushParametersToUndo();
@@ -157,12 +156,12 @@ void KeldTarnProcessor::postMaterial (const keld::tarn::Material& material)
 {
     // The compiled material is one large plain block; build it off the stack.
     auto compiled = std::make_unique<keld::tarn::Engine::EngineMaterial> (keld::tarn::Engine::EngineMaterial::from (material));
-    keld::postPending (towerEngine.materialLock, towerEngine.pendingMaterial, towerEngine.materialPending, *compiled);
+    towerEngine.pendingMaterial.post (*compiled);
 }
 
 void KeldTarnProcessor::postLanes (const keld::rowandel::Lanes& lanes)
 {
-    keld::postPending (harpEngine.lanesLock, harpEngine.pendingLanes, harpEngine.lanesPending, lanes);
+    harpEngine.pendingLanes.post (lanes);
 }
 
 //==============================================================================

@@ -7,7 +7,8 @@
 #include "tower/Engine.h"
 #include "tower/Material.h"
 #include "tower/Params.h"
-#include "tower/TakeQueue.h"
+#include "core/Playhead.h"
+#include "core/TakeQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -205,7 +206,7 @@ public:
     juce::String loadClip (const juce::File& file, ClipUse use, int index);
 
     /** The playhead values one block works with. */
-    using BlockPlayhead = keld::tarn::Playhead;
+    using BlockPlayhead = keld::Playhead;
 
     /** This block's playhead: what the host's playhead gives, else 120 BPM, 4 beats a bar,
         position 0, stopped. Audio thread. */

@@ -337,7 +337,7 @@ juce::ValueTree KeldTarnProcessor::makeStateTree()
     // A saved state never holds a performance key down.
     for (int row = 0; row < numHarpParams; ++row)
     {
-        if (keld::rowandel::getParamSpec (row).kind != keld::tarn::kindMomentary)
+        if (keld::rowandel::getParamSpec (row).kind != keld::ParamKind::momentary)
             continue;
         const auto id = harpId (row);
         for (auto child : tree)

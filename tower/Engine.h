@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/Clock.h"
+#include "core/PendingSlot.h"
+#include "core/Playhead.h"
+#include "core/TakeQueue.h"
+#include "core/Values.h"
 #include "tower/Cards.h"
 #include "tower/Material.h"
 #include "tower/Params.h"
-#include "tower/Playhead.h"
 #include "tower/Ringing.h"
-#include "tower/TakeQueue.h"
 #include "tower/Theory.h"
 #include "tower/ViewSnapshot.h"
 
@@ -91,13 +94,10 @@ public:
         preparation. */
     juce::Random random;
 
-    /** The material rung now (audio thread), and its pending slot: the message thread copies a
-        new one into pendingMaterial under materialLock and raises materialPending; the block
-        takes it with a single try of the lock (takePendingMaterial). */
+    /** The material rung now (audio thread), and its pending slot: the message thread posts a
+        new one; the block takes it at its start with a single try (takePendingMaterial). */
     EngineMaterial material {};
-    juce::SpinLock materialLock;
-    EngineMaterial pendingMaterial {};
-    std::atomic<bool> materialPending { false };
+    PendingSlot<EngineMaterial> pendingMaterial;
 
     /** The call for the next lead end: 0 none, 1 BOB, 2 SINGLE. */
     std::atomic<int> pendingCall { 0 };
@@ -115,17 +115,7 @@ public:
 
     /** Audio thread, at the start of the block: takes a posted material when the flag is set and
         the lock is free at once. Returns whether it took one. Never waits. */
-    bool takePendingMaterial() noexcept
-    {
-        if (! materialPending.load (std::memory_order_acquire))
-            return false;
-        if (! materialLock.tryEnter())
-            return false;
-        material = pendingMaterial;
-        materialPending.store (false);
-        materialLock.exit();
-        return true;
-    }
+    bool takePendingMaterial() noexcept { return pendingMaterial.tryTake (material); }
 
     //==============================================================================
     // Ringing: preparation, the block, note output.
@@ -135,10 +125,9 @@ public:
     static constexpr int maxKeys = 128;         // held and latched keys
     static constexpr int outputBytes = 32768;   // room reserved in the output buffer
     static constexpr int maxNoteSamples = 1 << 30; // longest note, so sample sums stay in range
-    static constexpr juce::int64 randomSeed = 0x4b454c44; // "KELD": the same draws after every prepare
 
     /** What the processor's block knows of the playhead (the host's, or the standalone's). */
-    using Playhead = keld::tarn::Playhead;
+    using Playhead = keld::Playhead;
 
     /** A sounding note. Sample positions are relative to the current block and move back by the
         block length at every block end. */
@@ -220,12 +209,6 @@ public:
     /** The bars of a DAY LENGTH choice (limited to 0..3): 16, 32, 64, 128. */
     static int getDayBars (int choice) noexcept;
 
-    /** Reading the value array: a toggle is on above 0.5; integers and choices are truncated and
-        limited; reals are limited to their range. */
-    static bool isOn (const Values& values, int row) noexcept;
-    static int wholeValue (const Values& values, int row, int lowest, int highest) noexcept;
-    static float realValue (const Values& values, int row, float lowest, float highest) noexcept;
-
     //==============================================================================
     // Audio-thread state.
 
@@ -259,9 +242,8 @@ public:
     bool ownClockRunning = false;
     double lastBlockEnd = -1.0;          // where the last running block ended; -1 not running
     bool hostWasPlaying = false;
-    double ownClockOrigin = 0.0;         // the own clock counts samples from this beat...
-    juce::int64 ownClockSamples = 0;     // ...these many up to the start of the next block...
-    double ownClockSamplesPerBeat = 0.0; // ...at this rate (a tempo change starts a new count)
+    juce::int64 ownClockSample = 0;      // the own clock's samples up to the start of the next block
+    BeatLine ownClock;                   // the own clock's beat at each of them
     double timeOriginBeat = 0.0;         // this block's time base for sample offsets: a step at
     juce::int64 timeOriginSample = 0;    // beat t is at llround ((t - beat) x spb) - sample
 

@@ -7,6 +7,9 @@
 
 #include "tower/Engine.h"
 
+#include "core/Numbers.h"
+#include "core/Seeds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,15 +20,6 @@ namespace
 {
 /** Beats closer than this to a bar line count as on it. */
 constexpr double barTolerance = 1.0e-9;
-
-/** Positions beyond this many beats are not meaningful; they are limited so that step and bar
-    numbers stay inside 64-bit integers. */
-constexpr double farthestBeat = 1.0e12;
-
-double finiteOr (double value, double fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
 
 double positiveRemainder (double value, double modulus) noexcept
 {
@@ -52,32 +46,10 @@ FixedVec<int, 12> pitchClassesOf (const FixedVec<int, 12>& tones, int rootPc) no
 {
     FixedVec<int, 12> pcs;
     for (const int tone : tones)
-        pcs.push ((((tone + rootPc) % 12) + 12) % 12);
+        pcs.push (pitchClass (tone + rootPc));
     return pcs;
 }
 } // namespace
-
-//==============================================================================
-bool Engine::isOn (const Values& values, int row) noexcept
-{
-    return values[(size_t) row] > 0.5f;
-}
-
-int Engine::wholeValue (const Values& values, int row, int lowest, int highest) noexcept
-{
-    const float v = values[(size_t) row];
-    if (std::isnan (v))
-        return lowest;
-    return (int) std::clamp ((double) std::trunc (v), (double) lowest, (double) highest);
-}
-
-float Engine::realValue (const Values& values, int row, float lowest, float highest) noexcept
-{
-    const float v = values[(size_t) row];
-    if (std::isnan (v))
-        return lowest;
-    return std::clamp (v, lowest, highest);
-}
 
 double Engine::getRateBeats (int choice) noexcept
 {
@@ -114,14 +86,14 @@ void Engine::prepare (double newSampleRate, int maximumBlockSize)
 
     lastBlockEnd = -1.0;
     carriedCount = 0;
-    random.setSeed (randomSeed);
+    random.setSeed (towerSeed);
     for (auto& rs : ringers)
         rs.lastStep = -1;
 
     // The own clock starts again at beat 0 with the first block.
     ownClockRunning = false;
 
-    if (material.townCount == 0 && ! materialPending.load())
+    if (material.townCount == 0 && ! pendingMaterial.isWaiting())
         material = EngineMaterial::from (Material::makeDefault());
 }
 
@@ -148,7 +120,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     }
 
     // MPE switching.
-    const bool mpeOn = isOn (values, rowMpe);
+    const bool mpeOn = isOn (values[rowMpe]);
     if (mpeOn != mpeWasOn)
     {
         carriedCount = 0;
@@ -159,8 +131,8 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     }
 
     // Tempo.
-    double tempo = playhead.standalone ? (double) realValue (values, rowTempo, 40.0f, 240.0f)
-                                       : std::clamp (finiteOr (playhead.tempo, 120.0), 20.0, 400.0);
+    double tempo = playhead.standalone ? (double) realValue (values[rowTempo], 40.0f, 240.0f)
+                                       : playableTempo (playhead.tempo);
     samplesPerBeat = sampleRate * 60.0 / tempo;
     const double beats = blockSamples / samplesPerBeat;
 
@@ -212,24 +184,21 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
         {
             for (auto& rs : ringers)
                 rs.lastStep = -1;
-            ownClockOrigin = 0.0;
-            ownClockSamples = 0;
-            ownClockSamplesPerBeat = samplesPerBeat;
+            ownClockSample = 0;
+            ownClock.start (0.0, 0, samplesPerBeat);
         }
-        else if (samplesPerBeat != ownClockSamplesPerBeat)
+        else if (! ownClock.runsAt (samplesPerBeat))
         {
-            ownClockOrigin = clockBeat;  // a new tempo counts on from where the clock stands
-            ownClockSamples = 0;
-            ownClockSamplesPerBeat = samplesPerBeat;
+            ownClock.start (clockBeat, ownClockSample, samplesPerBeat);  // a new tempo counts on from where the clock stands
         }
 
-        start = ownClockOrigin + (double) ownClockSamples / samplesPerBeat;
-        timeOriginBeat = ownClockOrigin;
-        timeOriginSample = ownClockSamples;
+        start = ownClock.beatAt (ownClockSample);
+        timeOriginBeat = ownClock.originBeat;
+        timeOriginSample = ownClock.samplesTo (ownClockSample);
 
         ownClockRunning = true;
-        ownClockSamples += blockSamples;
-        clockBeat = ownClockOrigin + (double) ownClockSamples / samplesPerBeat;
+        ownClockSample += blockSamples;
+        clockBeat = ownClock.beatAt (ownClockSample);
         clockRuns = true;
     }
 
@@ -277,8 +246,8 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
         {
             bool anyClip = false;
             for (int r = 0; r < numRingers; ++r)
-                anyClip = anyClip || (isOn (local, ringerRow (r, fieldOn))
-                                      && wholeValue (local, ringerRow (r, fieldMethod), 0, 8) == Ringing::clip
+                anyClip = anyClip || (isOn (local[ringerRow (r, fieldOn)])
+                                      && intValue (local[ringerRow (r, fieldMethod)], 0, 8) == Ringing::clip
                                       && material.clips[r].count > 0);
 
             if (! currentBells.empty() || anyClip)
@@ -304,9 +273,9 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
 //==============================================================================
 void Engine::readInput (const Values& values, const juce::MidiBuffer& input) noexcept
 {
-    const bool callKeys = isOn (values, rowCallKeys);
-    const bool latch = isOn (values, rowLatch);
-    const bool thru = isOn (values, rowThru);
+    const bool callKeys = isOn (values[rowCallKeys]);
+    const bool latch = isOn (values[rowLatch]);
+    const bool thru = isOn (values[rowThru]);
     const int lastSample = std::max (blockSamples - 1, 0);
 
     for (const auto meta : input)
@@ -378,7 +347,7 @@ void Engine::readInput (const Values& values, const juce::MidiBuffer& input) noe
 void Engine::shapeDay (Values& local, const Values& values, bool clockRuns, double beat, int numerator) noexcept
 {
     local[(size_t) rowColour] = values[(size_t) rowColour];
-    dayActive = isOn (values, rowDayOn) && clockRuns;
+    dayActive = isOn (values[rowDayOn]) && clockRuns;
 
     if (! dayActive)
     {
@@ -390,7 +359,7 @@ void Engine::shapeDay (Values& local, const Values& values, bool clockRuns, doub
         return;
     }
 
-    const int bars = getDayBars (wholeValue (values, rowDayBars, 0, 3));
+    const int bars = getDayBars (intValue (values[rowDayBars], 0, 3));
     const double p = positiveRemainder (positiveRemainder (beat / numerator, bars) + bars, bars);
     const int bar = std::clamp ((int) p, 0, bars - 1);
     const double f = p / bars;
@@ -407,15 +376,15 @@ void Engine::shapeDay (Values& local, const Values& values, bool clockRuns, doub
         w = 1.0 - x * x * (3.0 - 2.0 * x);
     }
 
-    dayWeight = (float) (w * realValue (values, rowDayDepth, 0.0f, 1.0f));
-    local[(size_t) rowColour] = std::min (realValue (values, rowColour, 0.0f, 1.0f) + 0.6f * dayWeight, 1.0f);
+    dayWeight = (float) (w * realValue (values[rowDayDepth], 0.0f, 1.0f));
+    local[(size_t) rowColour] = std::min (realValue (values[rowColour], 0.0f, 1.0f) + 0.6f * dayWeight, 1.0f);
 
     if (lastDayBar >= 0 && bar < lastDayBar)
     {
         // A new day: every ringer that has been started begins again from rounds.
         for (int r = 0; r < numRingers; ++r)
             if (ringers[r].ringing.bells > 0)
-                restartRinger (r, ringers[r].ringing.bells, wholeValue (values, ringerRow (r, fieldMethod), 0, 8));
+                restartRinger (r, ringers[r].ringing.bells, intValue (values[ringerRow (r, fieldMethod)], 0, 8));
     }
     lastDayBar = bar;
 
@@ -433,18 +402,18 @@ void Engine::chooseBells (const Values& local, bool clockRuns, double beat, int 
     const int* keys = holding ? heldKeys : latchedKeys;
     const int keyCount = holding ? heldCount : latchedCount;
 
-    const int bellCount = wholeValue (local, rowBells, 3, 8);
-    const float spread = realValue (local, rowSpread, 0.0f, 1.0f);
-    const int low = wholeValue (local, rowLow, 24, 72);
-    const int key = wholeValue (local, rowKey, 0, 11);
-    const auto scale = (Scale) wholeValue (local, rowScale, 0, 7);
+    const int bellCount = intValue (local[rowBells], 3, 8);
+    const float spread = realValue (local[rowSpread], 0.0f, 1.0f);
+    const int low = intValue (local[rowLow], 24, 72);
+    const int key = intValue (local[rowKey], 0, 11);
+    const auto scale = (Scale) intValue (local[rowScale], 0, 7);
 
     if (keyCount > 0)
     {
         source = 1;
         const int last = keys[keyCount - 1];
 
-        switch (wholeValue (local, rowInput, 0, 2))
+        switch (intValue (local[rowInput], 0, 2))
         {
             case 0:  // FOLLOW
                 bells = followBells (keys, keyCount);
@@ -453,7 +422,7 @@ void Engine::chooseBells (const Values& local, bool clockRuns, double beat, int 
             case 1:  // CHORD
             {
                 int rootPc = 0;
-                const auto tones = chordTones (last, key, scale, realValue (local, rowColour, 0.0f, 1.0f), rootPc);
+                const auto tones = chordTones (last, key, scale, realValue (local[rowColour], 0.0f, 1.0f), rootPc);
                 bells = voice (pitchClassesOf (tones, rootPc), rootPc, bellCount, spread, low, lastVoicing);
                 break;
             }
@@ -484,7 +453,7 @@ void Engine::chooseBells (const Values& local, bool clockRuns, double beat, int 
         source = 2;
         bells = material.bells;
     }
-    else if (isOn (local, rowTownOn) && clockRuns && material.townCount > 0)
+    else if (isOn (local[rowTownOn]) && clockRuns && material.townCount > 0)
     {
         const int chords = std::min (material.townCount, EngineMaterial::maxTownChords);
         const double bar = std::floor (std::clamp (beat, -farthestBeat, farthestBeat) / numerator);
@@ -513,7 +482,7 @@ void Engine::chooseBells (const Values& local, bool clockRuns, double beat, int 
                 bool seen[12] {};
                 for (const int note : chord)
                 {
-                    const int pc = ((note % 12) + 12) % 12;
+                    const int pc = pitchClass (note);
                     if (! seen[pc])
                     {
                         seen[pc] = true;
@@ -542,7 +511,7 @@ void Engine::chooseBells (const Values& local, bool clockRuns, double beat, int 
     const int n = bells.count;
     for (int r = 0; r < numRingers; ++r)
     {
-        const int method = wholeValue (local, ringerRow (r, fieldMethod), 0, 8);
+        const int method = intValue (local[ringerRow (r, fieldMethod)], 0, 8);
         if (ringers[r].ringing.bells != n || ringers[r].ringing.method != method)
             restartRinger (r, n, method);
     }
@@ -561,7 +530,7 @@ void Engine::distributeCall (const Values& values) noexcept
     for (int r = 0; r < numRingers; ++r)
     {
         auto& g = ringers[r].ringing;
-        if (! isOn (values, ringerRow (r, fieldOn)))
+        if (! isOn (values[ringerRow (r, fieldOn)]))
             continue;
         if (g.kind == Ringing::hunt || (g.kind == Ringing::bob && g.workingBells <= 3) || g.bells <= 1)
             continue;
@@ -646,7 +615,7 @@ int Engine::sampleOffsetOf (double t) const noexcept
 void Engine::publishView (const Values& values) noexcept
 {
     int touchLength = 0;
-    const int touch = wholeValue (values, rowTouch, 0, 8);
+    const int touch = intValue (values[rowTouch], 0, 8);
     if (touch > 0)
         touchCalls (touch, touchLength);
 
@@ -667,10 +636,10 @@ void Engine::publishView (const Values& values) noexcept
             const auto& rs = ringers[r];
             const auto& g = rs.ringing;
             auto& v = s.ringers[(size_t) r];
-            const bool on = isOn (values, ringerRow (r, fieldOn));
+            const bool on = isOn (values[ringerRow (r, fieldOn)]);
             v.on = on;
             v.sounding = on && (r == 0 || ! dayActive || dayWeight >= 0.22f * (float) r);
-            v.method = wholeValue (values, ringerRow (r, fieldMethod), 0, 8) == Ringing::clip ? (int) Ringing::clip : g.kind;
+            v.method = intValue (values[ringerRow (r, fieldMethod)], 0, 8) == Ringing::clip ? (int) Ringing::clip : g.kind;
             v.place = rs.place;
             v.rowLength = g.rowLength;
             v.changesRung = g.changesRung;

@@ -4,6 +4,8 @@
 
 #include "tower/Engine.h"
 
+#include "core/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -146,7 +148,7 @@ float Engine::justCents (int semitones) noexcept
 {
     static constexpr float cents[12] = { 0.0f, 11.73f, 3.91f, 15.64f, -13.69f, -1.96f,
                                          -9.78f, 1.96f, 13.69f, -15.64f, 17.60f, -11.73f };
-    return cents[((semitones % 12) + 12) % 12];
+    return cents[pitchClass (semitones)];
 }
 
 int Engine::earlyEndSample (const Active& note, int at) noexcept
@@ -172,7 +174,7 @@ void Engine::ringNote (int ringer, int note, int velocity, int channel, int offs
     offset = std::max (offset, 0);
     channel = std::clamp (channel, 1, 16);
 
-    if (isOn (values, rowMpe))
+    if (isOn (values[rowMpe]))
     {
         // A member channel that no note still sounding uses, trying the rotation's next first.
         unsigned used = 0;
@@ -194,7 +196,7 @@ void Engine::ringNote (int ringer, int note, int velocity, int channel, int offs
         nextMpeChannel = ((chosen - 1) % 15) + 2;
         channel = chosen;
 
-        const bool just = wholeValue (values, rowTuning, 0, 1) == 1;
+        const bool just = intValue (values[rowTuning], 0, 1) == 1;
         const double cents = just ? (double) justCents (note - justRoot) : 0.0;
         const int value = (int) std::nearbyint (cents / 4800.0 * 8192.0);
         const int bend = value < -8192 ? 0 : std::min (value, 8191) + 8192;
@@ -272,7 +274,7 @@ void Engine::advanceRow (int ringer, const Values& values) noexcept
 
     auto& rs = ringers[ringer];
     auto& g = rs.ringing;
-    const int touch = wholeValue (values, rowTouch, 0, 8);
+    const int touch = intValue (values[rowTouch], 0, 8);
 
     int length = 0;
     const char* calls = touch > 0 ? touchCalls (touch, length) : nullptr;

@@ -4,6 +4,8 @@
 
 #include "tower/Engine.h"
 
+#include "core/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,11 +58,6 @@ int stepKindOf (const Card& card, std::int64_t step, int shift) noexcept
     const auto index = positiveMod (floorDiv (step, L) % L * shift + positiveMod (step, L), L);
     return card.steps[(size_t) index];
 }
-
-int pitchClass (int note) noexcept
-{
-    return ((note % 12) + 12) % 12;
-}
 } // namespace
 
 //==============================================================================
@@ -85,7 +82,7 @@ bool Engine::soundedByOther (int ringer, int pitch, int offset) const noexcept
 void Engine::ringRinger (int r, const Values& values, double from, double to, double previousEnd) noexcept
 {
     auto& rs = ringers[r];
-    const double rate = getRateBeats (wholeValue (values, ringerRow (r, fieldRate), 0, 8));
+    const double rate = getRateBeats (intValue (values[ringerRow (r, fieldRate)], 0, 8));
 
     // The grid: realigned when the time does not follow on or the rate changed.
     if (previousEnd < 0.0 || std::abs (previousEnd - from) > 0.001 || std::abs (rate - rs.lastRate) > 1.0e-9)
@@ -97,13 +94,13 @@ void Engine::ringRinger (int r, const Values& values, double from, double to, do
     const auto passPiece = [&] { rs.lastStep = firstStepFrom (to, rate) - 1; };
 
     // Resting: switched off, or held back by THE DAY (B from 0.22, C from 0.44, D from 0.66).
-    if (! isOn (values, ringerRow (r, fieldOn)) || (dayActive && r > 0 && dayWeight < 0.22f * (float) r))
+    if (! isOn (values[ringerRow (r, fieldOn)]) || (dayActive && r > 0 && dayWeight < 0.22f * (float) r))
     {
         passPiece();
         return;
     }
 
-    const int method = wholeValue (values, ringerRow (r, fieldMethod), 0, 8);
+    const int method = intValue (values[ringerRow (r, fieldMethod)], 0, 8);
 
     // CLIP plays the ringer's clip.
     if (method == Ringing::clip)
@@ -126,7 +123,7 @@ void Engine::ringRinger (int r, const Values& values, double from, double to, do
 
     // The steps of the piece. Steps before `from` are passed over without sound (and without
     // counting); a ringer that waited long jumps straight to the last of them.
-    const double swingDelay = (double) realValue (values, rowSwing, 0.0f, 0.75f) * 0.66 * rate;
+    const double swingDelay = (double) realValue (values[rowSwing], 0.0f, 0.75f) * 0.66 * rate;
     auto s = std::max (rs.lastStep + 1, toStep (std::floor ((from - gridTolerance) / rate)) - 1);
 
     for (;; ++s)
@@ -147,13 +144,13 @@ void Engine::takeStep (int r, const Values& values, double t, double rate) noexc
     const int offset = sampleOffsetOf (t);
 
     // The card, built now from the current values.
-    const auto card = makeCard ((CardKind) wholeValue (values, ringerRow (r, fieldCard), 0, numCardKinds - 1),
-                                wholeValue (values, ringerRow (r, fieldPulses), 1, 32),
-                                wholeValue (values, ringerRow (r, fieldSteps), 1, 32),
-                                wholeValue (values, ringerRow (r, fieldRotate), 0, 31),
+    const auto card = makeCard ((CardKind) intValue (values[ringerRow (r, fieldCard)], 0, numCardKinds - 1),
+                                intValue (values[ringerRow (r, fieldPulses)], 1, 32),
+                                intValue (values[ringerRow (r, fieldSteps)], 1, 32),
+                                intValue (values[ringerRow (r, fieldRotate)], 0, 31),
                                 material.cards[r]);
     const auto c = rs.cardStep++;
-    int kind = stepKindOf (card, c, wholeValue (values, ringerRow (r, fieldShift), 0, 7));
+    int kind = stepKindOf (card, c, intValue (values[ringerRow (r, fieldShift)], 0, 7));
 
     // THE DAY fills rests.
     if (kind == Card::under && dayWeight > 0.0f && dayWeight / 2.0 > fillHash (c, r))
@@ -184,7 +181,7 @@ void Engine::strikePlace (int r, const Values& values, int offset, int stepKind,
     auto& rs = ringers[r];
     auto& g = rs.ringing;
     const int n = currentBells.count;
-    const int octave = wholeValue (values, ringerRow (r, fieldOctave), -3, 3);
+    const int octave = intValue (values[ringerRow (r, fieldOctave)], -3, 3);
 
     // The bell at this place; one another ringer still sounds is passed over for the next place
     // (moving the row on where it ends). The n-th bell tried is struck anyway.
@@ -206,27 +203,27 @@ void Engine::strikePlace (int r, const Values& values, int offset, int stepKind,
 
     rs.currentBell = b;
 
-    const double human = realValue (values, rowHuman, 0.0f, 1.0f);
+    const double human = realValue (values[rowHuman], 0.0f, 1.0f);
     const double u1 = random.nextFloat();
     const double u2 = random.nextFloat();
 
-    const double velocity = wholeValue (values, ringerRow (r, fieldVelocity), 1, 127)
+    const double velocity = intValue (values[ringerRow (r, fieldVelocity)], 1, 127)
                                 * (stepKind == Card::knot ? 1.0 : 0.82)
                                 * ((g.changesRung & 1) != 0 ? 0.94 : 1.0)
                             + (2.0 * u1 - 1.0) * human * 18.0;
     const int lateness = sampleLength (u2 * human * 0.12 * rate * samplesPerBeat);
     const double q = n < 2 ? 0.0 : (double) b / (double) (n - 1);
-    const int length = sampleLength (realValue (values, ringerRow (r, fieldGate), 0.05f, 2.0f) * rate
-                                     * (1.0 + realValue (values, rowWeight, 0.0f, 1.0f) * 1.5 * q) * samplesPerBeat);
+    const int length = sampleLength (realValue (values[ringerRow (r, fieldGate)], 0.05f, 2.0f) * rate
+                                     * (1.0 + realValue (values[rowWeight], 0.0f, 1.0f) * 1.5 * q) * samplesPerBeat);
 
-    ringNote (r, pitch, (int) std::nearbyint (velocity), wholeValue (values, ringerRow (r, fieldChannel), 1, 16),
+    ringNote (r, pitch, (int) std::nearbyint (velocity), intValue (values[ringerRow (r, fieldChannel)], 1, 16),
               offset + lateness, length, values);
 
     if (++rs.place >= g.rowLength)
     {
         rs.place = 0;
         advanceRow (r, values);
-        if (isOn (values, rowGap) && g.changesRung % 2 == 0)
+        if (isOn (values[rowGap]) && g.changesRung % 2 == 0)
             rs.gapPending = true;  // a beat of air after every other row
     }
 }
@@ -235,13 +232,13 @@ void Engine::strikeFire (int r, const Values& values, int offset, int stepKind, 
 {
     const auto& g = ringers[r].ringing;
     const int n = currentBells.count;
-    const int octave = wholeValue (values, ringerRow (r, fieldOctave), -3, 3);
-    const int channel = wholeValue (values, ringerRow (r, fieldChannel), 1, 16);
-    const double human = realValue (values, rowHuman, 0.0f, 1.0f);
-    const double gate = realValue (values, ringerRow (r, fieldGate), 0.05f, 2.0f);
-    const double weight = realValue (values, rowWeight, 0.0f, 1.0f);
-    const double strumStep = realValue (values, ringerRow (r, fieldStrum), 0.0f, 1.0f) * rate * 0.5 / std::max (n, 1);
-    const double velocityBase = wholeValue (values, ringerRow (r, fieldVelocity), 1, 127)
+    const int octave = intValue (values[ringerRow (r, fieldOctave)], -3, 3);
+    const int channel = intValue (values[ringerRow (r, fieldChannel)], 1, 16);
+    const double human = realValue (values[rowHuman], 0.0f, 1.0f);
+    const double gate = realValue (values[ringerRow (r, fieldGate)], 0.05f, 2.0f);
+    const double weight = realValue (values[rowWeight], 0.0f, 1.0f);
+    const double strumStep = realValue (values[ringerRow (r, fieldStrum)], 0.0f, 1.0f) * rate * 0.5 / std::max (n, 1);
+    const double velocityBase = intValue (values[ringerRow (r, fieldVelocity)], 1, 127)
                                 * (stepKind == Card::knot ? 1.0 : 0.82)
                                 * ((g.changesRung & 1) != 0 ? 0.94 : 1.0) * 0.9;
     const int f = g.fireOffset;
@@ -279,23 +276,23 @@ void Engine::playClip (int r, const Values& values, double from, double to, doub
     const int count = std::clamp (clip.count, 0, EngineMaterial::maxClipNotes);
 
     // Built once for the piece: the card and the bells' pitch classes.
-    const auto card = makeCard ((CardKind) wholeValue (values, ringerRow (r, fieldCard), 0, numCardKinds - 1),
-                                wholeValue (values, ringerRow (r, fieldPulses), 1, 32),
-                                wholeValue (values, ringerRow (r, fieldSteps), 1, 32),
-                                wholeValue (values, ringerRow (r, fieldRotate), 0, 31),
+    const auto card = makeCard ((CardKind) intValue (values[ringerRow (r, fieldCard)], 0, numCardKinds - 1),
+                                intValue (values[ringerRow (r, fieldPulses)], 1, 32),
+                                intValue (values[ringerRow (r, fieldSteps)], 1, 32),
+                                intValue (values[ringerRow (r, fieldRotate)], 0, 31),
                                 material.cards[r]);
-    const int shift = wholeValue (values, ringerRow (r, fieldShift), 0, 7);
-    const bool reverse = isOn (values, ringerClipRow (r, fieldReverse));
-    const bool rekey = isOn (values, ringerClipRow (r, fieldRekey)) && ! currentBells.empty();
+    const int shift = intValue (values[ringerRow (r, fieldShift)], 0, 7);
+    const bool reverse = isOn (values[ringerClipRow (r, fieldReverse)]);
+    const bool rekey = isOn (values[ringerClipRow (r, fieldRekey)]) && ! currentBells.empty();
     bool bellClass[12] {};
     for (const int bell : currentBells)
         bellClass[pitchClass (bell)] = true;
 
-    const int octave = wholeValue (values, ringerRow (r, fieldOctave), -3, 3);
-    const int channel = wholeValue (values, ringerRow (r, fieldChannel), 1, 16);
-    const int ringerVelocity = wholeValue (values, ringerRow (r, fieldVelocity), 1, 127);
-    const double human = realValue (values, rowHuman, 0.0f, 1.0f);
-    const double gate = realValue (values, ringerRow (r, fieldGate), 0.05f, 2.0f);
+    const int octave = intValue (values[ringerRow (r, fieldOctave)], -3, 3);
+    const int channel = intValue (values[ringerRow (r, fieldChannel)], 1, 16);
+    const int ringerVelocity = intValue (values[ringerRow (r, fieldVelocity)], 1, 127);
+    const double human = realValue (values[rowHuman], 0.0f, 1.0f);
+    const double gate = realValue (values[ringerRow (r, fieldGate)], 0.05f, 2.0f);
 
     // The clip repeats every B beats from beat 0.
     const double firstPass = std::floor (from / B);

@@ -226,7 +226,7 @@ std::pair<float, juce::String> plainValue (const ParamSpec& spec, std::string_vi
 
     switch (spec.kind)
     {
-        case kindChoice:
+        case ParamKind::choice:
         {
             const int index = spec.choices.indexOf (str (text));   // exact, case-sensitive
 
@@ -236,14 +236,14 @@ std::pair<float, juce::String> plainValue (const ParamSpec& spec, std::string_vi
             return { (float) index, {} };
         }
 
-        case kindToggle:
+        case ParamKind::toggle:
             if (text == "on")
                 return { 1.0f, {} };
             if (text == "off")
                 return { 0.0f, {} };
             return { 0.0f, "a toggle is on or off" };
 
-        case kindInteger:
+        case ParamKind::integer:
         {
             int value = 0;
 

@@ -7,7 +7,7 @@ namespace keld::tarn
 {
 namespace
 {
-using namespace keld::tarn::rows;
+using namespace keld::rows;
 
 /** Turns a ringer's base row into its own: "rA_method", "METHOD A". */
 ParamSpec stamped (ParamSpec p, int ringer)

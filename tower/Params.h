@@ -1,11 +1,14 @@
 #pragma once
 
-#include "tower/ParamSpec.h"
+#include "core/ParamSpec.h"
 
 #include <array>
 
 namespace keld::tarn
 {
+/** The tower's rows; the harp's table has the same row type. */
+using ParamSpec = keld::ParamSpec;
+
 /** Number of rows in the tower's parameter table. */
 constexpr int numParams = 83;
 

@@ -1,5 +1,8 @@
 #include "tower/Theory.h"
 
+#include "core/Numbers.h"
+#include "core/Scales.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,25 +11,13 @@ namespace keld::tarn
 {
 namespace
 {
-    constexpr std::array<std::array<int, 7>, numScales> scaleTable {{
-        { 0, 2, 4, 5, 7, 9, 11 },  // MAJOR
-        { 0, 2, 3, 5, 7, 8, 10 },  // MINOR
-        { 0, 2, 3, 5, 7, 9, 10 },  // DORIAN
-        { 0, 1, 3, 5, 7, 8, 10 },  // PHRYGIAN
-        { 0, 2, 4, 6, 7, 9, 11 },  // LYDIAN
-        { 0, 2, 4, 5, 7, 9, 10 },  // MIXOLYDIAN
-        { 0, 2, 3, 5, 7, 8, 11 },  // HARMONIC MINOR
-        { 0, 2, 3, 5, 7, 9, 11 },  // MELODIC MINOR
-    }};
+    /** The SCALE choices, in choice order. */
+    constexpr std::array<const std::array<int, 7>*, numScales> scaleTable {
+        &scales::major, &scales::minor, &scales::dorian, &scales::phrygian, &scales::lydian,
+        &scales::mixolydian, &scales::harmonicMinor, &scales::melodicMinor
+    };
 
     constexpr const char* pitchNames[12] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-
-    /** The non-negative remainder mod 12. */
-    constexpr int pitchClass (int note) noexcept
-    {
-        const int r = note % 12;
-        return r < 0 ? r + 12 : r;
-    }
 
     /** Insertion sort, ascending: the lists here hold at most 128 items and must not allocate. */
     void sortAscending (int* values, int count) noexcept
@@ -59,7 +50,7 @@ namespace
 
 const std::array<int, 7>& scaleSteps (int scaleIndex) noexcept
 {
-    return scaleTable[(size_t) std::clamp (scaleIndex, 0, numScales - 1)];
+    return *scaleTable[(size_t) std::clamp (scaleIndex, 0, numScales - 1)];
 }
 
 const std::array<int, 7>& scaleSteps (Scale scale) noexcept

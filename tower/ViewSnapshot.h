@@ -4,6 +4,8 @@
 // The record is plain fixed-size data. The audio thread only ever tries the engine's viewLock and
 // skips its write when the lock is busy; the editor holds the lock while it copies the record.
 
+#include "core/ViewHandOff.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -113,18 +115,6 @@ struct ViewSnapshot
 
 static_assert (std::is_trivially_copyable_v<ViewSnapshot>, "the snapshot is copied whole between threads");
 
-/** Audio-thread writer: runs `write (snapshot)` only when `lock` can be taken at once, and
-    returns whether it wrote. A busy lock skips the write; it never waits. */
-template <typename Write>
-bool tryWriteView (juce::SpinLock& lock, ViewSnapshot& snapshot, Write&& write) noexcept
-{
-    const juce::SpinLock::ScopedTryLockType held (lock);
-    if (! held.isLocked())
-        return false;
-    write (snapshot);
-    return true;
-}
-
 /** Audio-thread row log of one ringer after a change or a restart. Skipped (and not counted) when
     the lock is busy. */
 inline bool tryLogViewRow (juce::SpinLock& lock, ViewSnapshot& snapshot, int ringer, const int* row, int length) noexcept
@@ -132,13 +122,6 @@ inline bool tryLogViewRow (juce::SpinLock& lock, ViewSnapshot& snapshot, int rin
     if (ringer < 0 || ringer >= ViewSnapshot::numRingers)
         return false;
     return tryWriteView (lock, snapshot, [&] (ViewSnapshot& s) { s.ringers[(size_t) ringer].logRow (row, length); });
-}
-
-/** Message-thread reader: holds the lock while it copies the whole record. */
-inline void copyView (juce::SpinLock& lock, const ViewSnapshot& snapshot, ViewSnapshot& into) noexcept
-{
-    const juce::SpinLock::ScopedLockType held (lock);
-    into = snapshot;
 }
 
 } // namespace keld::tarn

@@ -2,6 +2,7 @@
 
 #include "HarpRig.h"
 #include "support/AllocationCounter.h"
+#include "support/PendingSlotProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,7 @@ std::vector<int> notesBetween (const HarpRig& rig, std::int64_t from, std::int64
 /** Lanes posted the way the lanes editor posts them. */
 void postLanes (Engine& engine, const Lanes& lanes)
 {
-    const juce::SpinLock::ScopedLockType lock (engine.lanesLock);
-    engine.pendingLanes = lanes;
-    engine.lanesPending.exchange (true);
+    engine.pendingLanes.post (lanes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -626,20 +625,16 @@ TEST (HarpBlockInput, PostedLanesAreTakenBySingleTry)
     postLanes (rig.harp(), posted);
 
     // While the message thread holds the lock the old lanes stay and the flag stays raised.
-    rig.harp().lanesLock.enter();
+    auto& lock = keld::PendingSlotProbe::lockOf (rig.harp().pendingLanes);
+    lock.enter();
     rig.block (128);
     EXPECT_EQ (rig.harp().lanes, Lanes {});
-    EXPECT_TRUE (rig.harp().lanesPending.load());
-    rig.harp().lanesLock.exit();
+    EXPECT_TRUE (rig.harp().pendingLanes.isWaiting());
+    lock.exit();
 
     rig.block (128);
     EXPECT_EQ (rig.harp().lanes, posted);
-    EXPECT_FALSE (rig.harp().lanesPending.load());
-
-    // Without the flag nothing is copied, even with the lock free.
-    rig.harp().pendingLanes = Lanes {};
-    rig.block (128);
-    EXPECT_EQ (rig.harp().lanes, posted);
+    EXPECT_FALSE (rig.harp().pendingLanes.isWaiting());
 }
 
 TEST (HarpBlockInput, ANewTakeStartsWithATempoMarker)

@@ -14,12 +14,13 @@ struct Row
     int row;
     const char* id;
     const char* name;
-    int kind;
+    keld::ParamKind kind;
     float min, max, defaultValue, centre;
     const char* choices; // "|"-separated, empty for rows without choices
 };
 
-constexpr int R = kindReal, I = kindInteger, T = kindToggle, C = kindChoice, M = kindMomentary;
+constexpr auto R = keld::ParamKind::real, I = keld::ParamKind::integer, T = keld::ParamKind::toggle,
+               C = keld::ParamKind::choice, M = keld::ParamKind::momentary;
 
 // The harp table as the instrument's owner wrote it down, row by row.
 const Row expected[] = {
@@ -137,7 +138,7 @@ TEST (HarpParams, TableInvariants)
         EXPECT_LE (p.defaultValue, p.max);
         EXPECT_EQ (p.name, p.name.toUpperCase());
 
-        if (p.kind != kindReal)
+        if (p.kind != R)
         {
             EXPECT_EQ (p.centre, 0.0f);
         }
@@ -146,7 +147,7 @@ TEST (HarpParams, TableInvariants)
             EXPECT_TRUE (p.min < p.centre && p.centre < p.max);
         }
 
-        if (p.kind == kindChoice)
+        if (p.kind == C)
         {
             EXPECT_EQ (p.min, 0.0f);
             EXPECT_EQ (p.max, (float) (p.choices.size() - 1));
@@ -156,18 +157,18 @@ TEST (HarpParams, TableInvariants)
             EXPECT_TRUE (p.choices.isEmpty());
         }
 
-        if (p.kind == kindInteger || p.kind == kindChoice)
+        if (p.kind == I || p.kind == C)
         {
             EXPECT_EQ (p.defaultValue, std::trunc (p.defaultValue));
         }
 
-        if (p.kind == kindToggle || p.kind == kindMomentary)
+        if (p.kind == T || p.kind == M)
         {
             EXPECT_EQ (p.min, 0.0f);
             EXPECT_EQ (p.max, 1.0f);
         }
 
-        if (p.kind == kindMomentary)
+        if (p.kind == M)
         {
             ++momentaries;
             EXPECT_GE (i, firstMomentaryRow);

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "support/AllocationCounter.h"
+#include "support/PendingSlotProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -894,19 +895,19 @@ TEST_F (AudioBlock, ABusyLockNeverHoldsUpTheBlock)
     proc->postHeld();
 
     {
-        const juce::SpinLock::ScopedLockType a (proc->towerEngine.materialLock);
-        const juce::SpinLock::ScopedLockType b (proc->harpEngine.lanesLock);
+        const juce::SpinLock::ScopedLockType a (keld::PendingSlotProbe::lockOf (proc->towerEngine.pendingMaterial));
+        const juce::SpinLock::ScopedLockType b (keld::PendingSlotProbe::lockOf (proc->harpEngine.pendingLanes));
         const juce::SpinLock::ScopedLockType c (proc->towerEngine.viewLock);
         const juce::SpinLock::ScopedLockType d (proc->harpEngine.viewLock);
         for (int i = 0; i < 4; ++i)
             run (chordOn ({ 60 }));
-        EXPECT_TRUE (proc->towerEngine.materialPending.load());
-        EXPECT_TRUE (proc->harpEngine.lanesPending.load());
+        EXPECT_TRUE (proc->towerEngine.pendingMaterial.isWaiting());
+        EXPECT_TRUE (proc->harpEngine.pendingLanes.isWaiting());
     }
 
     run();
-    EXPECT_FALSE (proc->towerEngine.materialPending.load());
-    EXPECT_FALSE (proc->harpEngine.lanesPending.load());
+    EXPECT_FALSE (proc->towerEngine.pendingMaterial.isWaiting());
+    EXPECT_FALSE (proc->harpEngine.pendingLanes.isWaiting());
     EXPECT_EQ (proc->towerEngine.material.townCount, 1);
 }
 

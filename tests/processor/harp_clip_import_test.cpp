@@ -1,6 +1,7 @@
 #include "processor/ClipImport.h"
 #include "processor/ClipFixtures.h"
 #include "processor/PluginProcessor.h"
+#include "support/PendingSlotProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -274,8 +275,8 @@ TEST_F (HarpClipImport, SixteenSixteenthsBecomeTheLanes)
     }
 
     // The lanes went to the harp engine's pending slot.
-    EXPECT_TRUE (proc->harpEngine.lanesPending.load());
-    EXPECT_TRUE (proc->harpEngine.pendingLanes == proc->currentHeld.lanes);
+    EXPECT_TRUE (proc->harpEngine.pendingLanes.isWaiting());
+    EXPECT_TRUE (keld::PendingSlotProbe::lastPosted (proc->harpEngine.pendingLanes) == proc->currentHeld.lanes);
 }
 
 TEST_F (HarpClipImport, ReadsTracksTimeFormatsAndUnendedNotes)
@@ -425,14 +426,14 @@ TEST_F (HarpClipImport, BadFilesChangeNothing)
         setRate (c.rate);
         const auto lanes = proc->currentHeld.lanes;
         const auto values = harpNow();
-        proc->harpEngine.lanesPending.store (false);
+        keld::PendingSlotProbe::forget (proc->harpEngine.pendingLanes);
 
         EXPECT_EQ (proc->loadHarpClip (c.file), c.status);
         EXPECT_TRUE (proc->currentHeld.lanes == lanes) << c.status;
         EXPECT_EQ (proc->currentHeld.harpClip, "before");
         EXPECT_EQ (harpNow(), values) << c.status;
         EXPECT_FALSE (um.canUndo()) << c.status;
-        EXPECT_FALSE (proc->harpEngine.lanesPending.load()) << c.status;
+        EXPECT_FALSE (proc->harpEngine.pendingLanes.isWaiting()) << c.status;
     }
 }
 
@@ -463,7 +464,7 @@ TEST_F (HarpClipImport, OneUndoRestoresTheWholeImport)
     EXPECT_EQ (proc->currentHeld.harpClip, "old riff");
     EXPECT_EQ (harpNow(), values);
     EXPECT_FALSE (um.canUndo());
-    EXPECT_TRUE (proc->harpEngine.pendingLanes == lanes);
+    EXPECT_TRUE (keld::PendingSlotProbe::lastPosted (proc->harpEngine.pendingLanes) == lanes);
 
     ASSERT_TRUE (um.redo());
     EXPECT_EQ (proc->currentHeld.harpClip, "new riff");

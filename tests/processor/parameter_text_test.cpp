@@ -25,9 +25,9 @@ TEST (ParameterText, TowerTexts)
 
 TEST (ParameterText, HarpTexts)
 {
-    using keld::tarn::kindMomentary;
-    using keld::tarn::kindReal;
-    struct Case { float value; const char* unit; int kind; float min, max; const char* text; };
+    constexpr auto kindReal = keld::ParamKind::real;
+    constexpr auto kindMomentary = keld::ParamKind::momentary;
+    struct Case { float value; const char* unit; keld::ParamKind kind; float min, max; const char* text; };
     const Case cases[] = {
         { 120.0f,  "BPM", kindReal,      40.0f, 240.0f, "120.0 BPM" },
         { 0.5f,    "",    kindMomentary, 0.0f, 1.0f,    "ON" },

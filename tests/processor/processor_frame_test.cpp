@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "support/AllocationCounter.h"
+#include "support/PendingSlotProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -62,20 +63,20 @@ TEST_F (ProcessorFrame, ParameterSetFollowsBothTablesInOrder)
         // Kind, range and default from the row.
         switch (row.kind)
         {
-            case keld::tarn::kindReal:
-            case keld::tarn::kindMomentary:
+            case keld::ParamKind::real:
+            case keld::ParamKind::momentary:
                 EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr) << i;
                 EXPECT_FLOAT_EQ (p->getNormalisableRange().start, row.min) << i;
                 EXPECT_FLOAT_EQ (p->getNormalisableRange().end, row.max) << i;
                 EXPECT_FLOAT_EQ (p->getNormalisableRange().interval, 0.0001f) << i;
                 break;
-            case keld::tarn::kindInteger:
+            case keld::ParamKind::integer:
                 EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p), nullptr) << i;
                 break;
-            case keld::tarn::kindToggle:
+            case keld::ParamKind::toggle:
                 EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr) << i;
                 break;
-            case keld::tarn::kindChoice:
+            case keld::ParamKind::choice:
             {
                 auto* c = dynamic_cast<juce::AudioParameterChoice*> (p);
                 ASSERT_NE (c, nullptr) << i;
@@ -256,12 +257,12 @@ TEST_F (ProcessorFrame, ConstructionState)
         EXPECT_FLOAT_EQ (proc->harpRaw[(size_t) i]->load(), keld::rowandel::getParamSpec (i).defaultValue) << i;
 
     // The held material and lanes wait in the engines' pending slots, compiled.
-    ASSERT_TRUE (proc->towerEngine.materialPending.load());
-    ASSERT_TRUE (proc->harpEngine.lanesPending.load());
-    EXPECT_EQ (proc->towerEngine.pendingMaterial.townCount, 4);
-    EXPECT_EQ (proc->towerEngine.pendingMaterial.town[0].size(), 3);
-    EXPECT_EQ (proc->towerEngine.pendingMaterial.town[0][0], 57);
-    EXPECT_TRUE (proc->harpEngine.pendingLanes == keld::rowandel::Lanes {});
+    ASSERT_TRUE (proc->towerEngine.pendingMaterial.isWaiting());
+    ASSERT_TRUE (proc->harpEngine.pendingLanes.isWaiting());
+    EXPECT_EQ (keld::PendingSlotProbe::lastPosted (proc->towerEngine.pendingMaterial).townCount, 4);
+    EXPECT_EQ (keld::PendingSlotProbe::lastPosted (proc->towerEngine.pendingMaterial).town[0].size(), 3);
+    EXPECT_EQ (keld::PendingSlotProbe::lastPosted (proc->towerEngine.pendingMaterial).town[0][0], 57);
+    EXPECT_TRUE (keld::PendingSlotProbe::lastPosted (proc->harpEngine.pendingLanes) == keld::rowandel::Lanes {});
 
     // The parameter tree's state.
     EXPECT_EQ (proc->apvts.state.getType().toString(), "KELD_TARN");
@@ -307,8 +308,8 @@ TEST_F (ProcessorFrame, PrepareUsesTheRateAndFallsBackTo44100)
     EXPECT_EQ (proc->towerEngine.sampleRate, 44100.0);
 
     EXPECT_EQ (proc->lastInstrument, -1);
-    EXPECT_TRUE (proc->towerEngine.materialPending.load());
-    EXPECT_TRUE (proc->harpEngine.lanesPending.load());
+    EXPECT_TRUE (proc->towerEngine.pendingMaterial.isWaiting());
+    EXPECT_TRUE (proc->harpEngine.pendingLanes.isWaiting());
 }
 
 TEST_F (ProcessorFrame, EveryPreparationReseedsBothEnginesTheSame)
@@ -346,7 +347,7 @@ TEST_F (ProcessorFrame, PrepareInstallsTheDefaultTownWhenTheTowerHasNone)
     proc->prepareToPlay (44100.0, 512);
     EXPECT_EQ (tower.material.townCount, 4);
     EXPECT_EQ (tower.material.town[3][0], 55);
-    EXPECT_TRUE (tower.materialPending.load());
+    EXPECT_TRUE (tower.pendingMaterial.isWaiting());
 
     // No town but a material waiting: the block will take that one; nothing is installed.
     proc->currentHeld.material.town = { { 60, 64, 67 } };
@@ -530,16 +531,17 @@ TEST_F (ProcessorFrame, AWriteLandsInTheTransactionThatIsOpen)
 TEST_F (ProcessorFrame, PendingSlotIsTakenOnlyWhenTheLockIsFree)
 {
     auto& tower = proc->towerEngine;
-    ASSERT_TRUE (tower.materialPending.load());
+    ASSERT_TRUE (tower.pendingMaterial.isWaiting());
 
     // The writer holds the lock: the audio side does not wait and leaves the flag set.
-    tower.materialLock.enter();
+    auto& lock = keld::PendingSlotProbe::lockOf (tower.pendingMaterial);
+    lock.enter();
     EXPECT_FALSE (tower.takePendingMaterial());
-    EXPECT_TRUE (tower.materialPending.load());
-    tower.materialLock.exit();
+    EXPECT_TRUE (tower.pendingMaterial.isWaiting());
+    lock.exit();
 
     EXPECT_TRUE (tower.takePendingMaterial());
-    EXPECT_FALSE (tower.materialPending.load());
+    EXPECT_FALSE (tower.pendingMaterial.isWaiting());
     EXPECT_EQ (tower.material.townCount, 4);
     EXPECT_FALSE (tower.takePendingMaterial()) << "nothing new posted";
 

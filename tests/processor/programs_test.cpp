@@ -3,6 +3,7 @@
 #include "harp/FactoryPresets.h"
 #include "tower/FactoryPresets.h"
 #include "processor/ProgramList.h"
+#include "support/PendingSlotProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ bool isKept (int row)
 
 bool isMomentary (int row)
 {
-    return harp::getParamSpec (row).kind == harp::kindMomentary;
+    return harp::getParamSpec (row).kind == keld::ParamKind::momentary;
 }
 
 /** Values for the kept rows that differ from every default. */
@@ -354,16 +355,16 @@ TEST_F (Programs, LoadingPostsTheHeldStateAndForgetsTheRandomOriginal)
 {
     proc->originalTowerValues = tower::defaultValues();
     proc->showingOriginal = true;
-    proc->towerEngine.materialPending.store (0);
-    proc->harpEngine.lanesPending.store (0);
+    keld::PendingSlotProbe::forget (proc->towerEngine.pendingMaterial);
+    keld::PendingSlotProbe::forget (proc->harpEngine.pendingLanes);
 
     proc->loadFactoryPreset (45);
 
     EXPECT_FALSE (proc->originalTowerValues.has_value());
     EXPECT_FALSE (proc->showingOriginal);
-    EXPECT_TRUE (proc->harpEngine.lanesPending.load());
-    EXPECT_TRUE (proc->harpEngine.pendingLanes == static_cast<const harp::Lanes&> (harp::getFactoryPresets()[6].lanes));
-    EXPECT_TRUE (proc->towerEngine.materialPending.load()) << "both halves are posted on every step";
+    EXPECT_TRUE (proc->harpEngine.pendingLanes.isWaiting());
+    EXPECT_TRUE (keld::PendingSlotProbe::lastPosted (proc->harpEngine.pendingLanes) == static_cast<const harp::Lanes&> (harp::getFactoryPresets()[6].lanes));
+    EXPECT_TRUE (proc->towerEngine.pendingMaterial.isWaiting()) << "both halves are posted on every step";
 }
 
 TEST_F (Programs, OutOfRangeIndicesChangeNothing)

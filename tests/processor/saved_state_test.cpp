@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SavedState.h"
+#include "support/PendingSlotProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,7 @@ void setEveryParameter (KeldTarnProcessor& p)
 
 bool isMomentaryIndex (int index)
 {
-    return index >= 83 && keld::rowandel::getParamSpec (index - 83).kind == keld::tarn::kindMomentary;
+    return index >= 83 && keld::rowandel::getParamSpec (index - 83).kind == keld::ParamKind::momentary;
 }
 
 /** One full load of a ".tarn" keeps these nine harp rows as the player set them. */
@@ -476,10 +477,10 @@ TEST_F (SavedState, WholeStateRoundTripsThroughTheBlob)
     EXPECT_FALSE (target->showingOriginal);
 
     // The loaded material and lanes were posted to the engines.
-    EXPECT_TRUE (target->towerEngine.materialPending.load());
-    EXPECT_TRUE (target->harpEngine.lanesPending.load());
-    EXPECT_TRUE (target->harpEngine.pendingLanes == expected.lanes);
-    EXPECT_EQ (target->towerEngine.pendingMaterial.townCount, 3);
+    EXPECT_TRUE (target->towerEngine.pendingMaterial.isWaiting());
+    EXPECT_TRUE (target->harpEngine.pendingLanes.isWaiting());
+    EXPECT_TRUE (keld::PendingSlotProbe::lastPosted (target->harpEngine.pendingLanes) == expected.lanes);
+    EXPECT_EQ (keld::PendingSlotProbe::lastPosted (target->towerEngine.pendingMaterial).townCount, 3);
 
     // Saving again gives the same text.
     EXPECT_EQ (textOfBlob (saveBlob (*target)), textOfBlob (blob));
@@ -935,7 +936,7 @@ TEST_F (SavedState, DamagedNumbersEverywhereLoadIntoFiniteClampedState)
         EXPECT_TRUE (target->midiSettings.outChannel >= 1 && target->midiSettings.outChannel <= 16);
 
         // What reaches the audio thread is finite too.
-        const auto& compiled = target->towerEngine.pendingMaterial;
+        const auto& compiled = keld::PendingSlotProbe::lastPosted (target->towerEngine.pendingMaterial);
         for (const auto& slot : compiled.clips)
         {
             EXPECT_TRUE (std::isfinite (slot.beats));
@@ -1025,7 +1026,7 @@ TEST_F (SavedState, OverLongListsLoadAsFarAsTheyGo)
         EXPECT_EQ (h.lanes.at (3, step), 0.25f);
 
     // The engine's copy takes what it holds.
-    const auto& compiled = proc->towerEngine.pendingMaterial;
+    const auto& compiled = keld::PendingSlotProbe::lastPosted (proc->towerEngine.pendingMaterial);
     EXPECT_EQ (compiled.townCount, 16);
     EXPECT_EQ (compiled.town[0].size(), 8);
     EXPECT_EQ (compiled.clips[0].count, 512);
@@ -1093,7 +1094,7 @@ TEST_F (SavedState, WholeSoundRoundTripsThroughATarnFile)
     EXPECT_EQ (target->midiMap->getLinks(), targetBefore.links);
     EXPECT_FALSE (target->originalTowerValues.has_value());
     EXPECT_FALSE (target->showingOriginal);
-    EXPECT_TRUE (target->towerEngine.materialPending.load());
+    EXPECT_TRUE (target->towerEngine.pendingMaterial.isWaiting());
 
     // One named step; one undo brings the whole sound back.
     const auto name = target->undoManager.getUndoDescription();

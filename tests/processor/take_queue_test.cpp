@@ -1,4 +1,4 @@
-#include "tower/TakeQueue.h"
+#include "core/TakeQueue.h"
 
 #include "support/AllocationCounter.h"
 
@@ -170,7 +170,7 @@ TEST (TakeSwitch, TurnsOnOnceAndAgainAfterASwitchOff)
     for (const auto& s : steps)
     {
         armed.store (s.arm);
-        EXPECT_EQ (keld::tarn::followTakeSwitch (armed, active), s.markerDue) << "block " << i;
+        EXPECT_EQ (keld::followTakeSwitch (armed, active), s.markerDue) << "block " << i;
         EXPECT_EQ (active, s.activeAfter) << "block " << i;
         ++i;
     }

@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "tower/Params.h"
+#include "support/PendingSlotProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -223,14 +224,14 @@ TEST_F (TowerClipImport, BadFilesChangeNothing)
         {
             const Snapshot before { material(), proc->currentHeld.townFromClip, proc->currentHeld.clip,
                                     proc->currentHeld.lanes, proc->currentHeld.harpClip, towerNow() };
-            proc->towerEngine.materialPending.store (false);
+            keld::PendingSlotProbe::forget (proc->towerEngine.pendingMaterial);
 
             EXPECT_EQ (proc->loadClip (c.file, use, 1), c.status) << use;
             const Snapshot after { material(), proc->currentHeld.townFromClip, proc->currentHeld.clip,
                                    proc->currentHeld.lanes, proc->currentHeld.harpClip, towerNow() };
             EXPECT_TRUE (after == before) << c.status << " " << use;
             EXPECT_FALSE (um.canUndo()) << c.status;
-            EXPECT_FALSE (proc->towerEngine.materialPending.load()) << c.status;
+            EXPECT_FALSE (proc->towerEngine.pendingMaterial.isWaiting()) << c.status;
         }
     }
 }
@@ -251,7 +252,7 @@ TEST_F (TowerClipImport, TownTakesItsChordsAndKeyFromTheClip)
     EXPECT_EQ (tower (rowScale), 0.0f);
     EXPECT_EQ (tower (rowTownOn), 1.0f);
     expectOnlyRowsChanged (values, { rowKey, rowScale, rowTownOn });
-    EXPECT_TRUE (proc->towerEngine.materialPending.load());
+    EXPECT_TRUE (proc->towerEngine.pendingMaterial.isWaiting());
 
     EXPECT_EQ (proc->loadClip (write ("Minor Song.mid", chord (0.0, 2.0, { 57, 60, 64 }) + chord (4.0, 4.0, { 57, 60, 64 })),
                                KeldTarnProcessor::clipTown, 0),

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "look/HistoryPanel.h"
+#include "support/PendingSlotProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,8 @@ protected:
 
     void clearPendingFlags()
     {
-        proc->towerEngine.materialPending.store (false);
-        proc->harpEngine.lanesPending.store (false);
+        keld::PendingSlotProbe::forget (proc->towerEngine.pendingMaterial);
+        keld::PendingSlotProbe::forget (proc->harpEngine.pendingLanes);
     }
 
     /** A step in the order every caller follows: copy, change, name, write values, add. */
@@ -162,10 +163,10 @@ TEST_F (UndoSteps, AddingAStepKeepsTheCurrentStateAndPostsBothHalves)
     EXPECT_EQ (proc->currentHeld.material, made.material);
     EXPECT_EQ (proc->currentHeld.lanes, made.lanes);
     EXPECT_EQ (um.getNumActionsInCurrentTransaction(), 1);
-    EXPECT_TRUE (proc->towerEngine.materialPending.load());
-    EXPECT_TRUE (proc->harpEngine.lanesPending.load());
-    EXPECT_EQ (proc->towerEngine.pendingMaterial.townCount, 1);
-    EXPECT_EQ (proc->harpEngine.pendingLanes, made.lanes);
+    EXPECT_TRUE (proc->towerEngine.pendingMaterial.isWaiting());
+    EXPECT_TRUE (proc->harpEngine.pendingLanes.isWaiting());
+    EXPECT_EQ (keld::PendingSlotProbe::lastPosted (proc->towerEngine.pendingMaterial).townCount, 1);
+    EXPECT_EQ (keld::PendingSlotProbe::lastPosted (proc->harpEngine.pendingLanes), made.lanes);
 
     // Undo puts back every field and posts both halves again, whichever changed.
     clearPendingFlags();
@@ -177,10 +178,10 @@ TEST_F (UndoSteps, AddingAStepKeepsTheCurrentStateAndPostsBothHalves)
     EXPECT_TRUE (proc->currentHeld.clip.isEmpty());
     EXPECT_EQ (proc->currentHeld.lanes, before.lanes);
     EXPECT_TRUE (proc->currentHeld.harpClip.isEmpty());
-    EXPECT_TRUE (proc->towerEngine.materialPending.load());
-    EXPECT_TRUE (proc->harpEngine.lanesPending.load());
-    EXPECT_EQ (proc->towerEngine.pendingMaterial.townCount, (int) before.material.town.size());
-    EXPECT_EQ (proc->harpEngine.pendingLanes, before.lanes);
+    EXPECT_TRUE (proc->towerEngine.pendingMaterial.isWaiting());
+    EXPECT_TRUE (proc->harpEngine.pendingLanes.isWaiting());
+    EXPECT_EQ (keld::PendingSlotProbe::lastPosted (proc->towerEngine.pendingMaterial).townCount, (int) before.material.town.size());
+    EXPECT_EQ (keld::PendingSlotProbe::lastPosted (proc->harpEngine.pendingLanes), before.lanes);
 
     clearPendingFlags();
     ASSERT_TRUE (um.redo());
@@ -191,9 +192,9 @@ TEST_F (UndoSteps, AddingAStepKeepsTheCurrentStateAndPostsBothHalves)
     EXPECT_EQ (proc->currentHeld.clip, "town clip");
     EXPECT_EQ (proc->currentHeld.lanes, made.lanes);
     EXPECT_EQ (proc->currentHeld.harpClip, "harp clip");
-    EXPECT_TRUE (proc->towerEngine.materialPending.load());
-    EXPECT_TRUE (proc->harpEngine.lanesPending.load());
-    EXPECT_EQ (proc->harpEngine.pendingLanes, made.lanes);
+    EXPECT_TRUE (proc->towerEngine.pendingMaterial.isWaiting());
+    EXPECT_TRUE (proc->harpEngine.pendingLanes.isWaiting());
+    EXPECT_EQ (keld::PendingSlotProbe::lastPosted (proc->harpEngine.pendingLanes), made.lanes);
 }
 
 TEST_F (UndoSteps, AStepIsMadeEvenWhenNothingChanged)
@@ -474,7 +475,7 @@ TEST_F (UndoSteps, ADrawingGestureIsOneStepFromItsFirstChangeToTheRelease)
     ASSERT_TRUE (um.undo());
     EXPECT_EQ (proc->currentHeld.lanes, lanesBefore);
     EXPECT_EQ (harpNow(), valuesBefore);
-    EXPECT_EQ (proc->harpEngine.pendingLanes, lanesBefore);
+    EXPECT_EQ (keld::PendingSlotProbe::lastPosted (proc->harpEngine.pendingLanes), lanesBefore);
     ASSERT_TRUE (um.redo());
     EXPECT_EQ (proc->currentHeld.lanes, lanesAfter);
     EXPECT_EQ (harpNow(), valuesAfter);

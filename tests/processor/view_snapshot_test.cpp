@@ -105,7 +105,7 @@ TEST (ViewSnapshot, PublishLeavesTheRowLogAlone)
     fresh->ringers[0].rowCount = 99;
     fresh->ringers[0].rows[0][0] = 7;
 
-    ASSERT_TRUE (keld::tarn::tryWriteView (lock, *s, [&] (ViewSnapshot& v) { v.copyPublishedFrom (*fresh); }));
+    ASSERT_TRUE (keld::tryWriteView (lock, *s, [&] (ViewSnapshot& v) { v.copyPublishedFrom (*fresh); }));
     EXPECT_EQ (s->bellCount, 3);
     EXPECT_EQ (s->bells[2], 64);
     EXPECT_EQ (s->bellSource, 1);
@@ -140,7 +140,7 @@ TEST (ViewSnapshot, WritesAreSkippedNotWaitedForWhileTheReaderHoldsTheLock)
     int written = 0;
     for (int block = 0; block < 100; ++block)
     {
-        written += keld::tarn::tryWriteView (lock, *s, [] (ViewSnapshot& v) { v.bellCount = 5; }) ? 1 : 0;
+        written += keld::tryWriteView (lock, *s, [] (ViewSnapshot& v) { v.bellCount = 5; }) ? 1 : 0;
         written += keld::tarn::tryLogViewRow (lock, *s, 0, row, 5) ? 1 : 0;
     }
     // The reader is still holding the lock: every call above came back without it.
@@ -155,7 +155,7 @@ TEST (ViewSnapshot, WritesAreSkippedNotWaitedForWhileTheReaderHoldsTheLock)
     // Once free, the next write lands and the reader's copy sees it.
     EXPECT_TRUE (keld::tarn::tryLogViewRow (lock, *s, 0, row, 5));
     auto copy = std::make_unique<ViewSnapshot>();
-    keld::tarn::copyView (lock, *s, *copy);
+    keld::copyView (lock, *s, *copy);
     EXPECT_EQ (copy->ringers[0].rowCount, 1);
     EXPECT_EQ (copy->ringers[0].rows[0][4], 4);
 }

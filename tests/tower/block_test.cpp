@@ -3,6 +3,7 @@
 
 #include "TowerRig.h"
 
+#include "support/PendingSlotProbe.h"
 #include "tower/Engine.h"
 #include "tower/Params.h"
 
@@ -716,17 +717,17 @@ TEST (TowerBlock, APostedMaterialIsTakenOnlyWhenItsLockIsFree)
     m.town = { { 50, 53, 57 } };
     const auto compiled = Engine::EngineMaterial::from (m);
 
-    rig.engine->materialLock.enter();
-    rig.engine->pendingMaterial = compiled;
-    rig.engine->materialPending.store (true);
+    rig.engine->pendingMaterial.post (compiled);
+    auto& lock = keld::PendingSlotProbe::lockOf (rig.engine->pendingMaterial);
+    lock.enter();
     rig.block (512);
     EXPECT_EQ (rig.engine->material.townCount, 4);  // busy: the old material rings on
-    EXPECT_TRUE (rig.engine->materialPending.load());
-    rig.engine->materialLock.exit();
+    EXPECT_TRUE (rig.engine->pendingMaterial.isWaiting());
+    lock.exit();
 
     rig.block (512);
     EXPECT_EQ (rig.engine->material.townCount, 1);
-    EXPECT_FALSE (rig.engine->materialPending.load());
+    EXPECT_FALSE (rig.engine->pendingMaterial.isWaiting());
     EXPECT_EQ (pitchClasses (bellsOf (rig)), (std::set<int> { 2, 5, 9 }));
 }
 

@@ -275,7 +275,7 @@ TEST (TowerFactoryPresets, EveryValueInRangeAndWholeWhereNotReal)
             const float v = p.values[(size_t) row];
 
             EXPECT_TRUE (v >= spec.min && v <= spec.max) << p.name << " " << spec.id << " = " << v;
-            if (spec.kind != keld::tarn::kindReal)
+            if (spec.kind != keld::ParamKind::real)
             {
                 EXPECT_EQ (v, std::trunc (v)) << p.name << " " << spec.id;
             }

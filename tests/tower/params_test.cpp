@@ -16,7 +16,7 @@ using keld::tarn::partOf;
 
 namespace
 {
-constexpr int real = 0, integer = 1, toggle = 2, choice = 3;
+using enum keld::ParamKind;
 
 juce::StringArray texts (std::initializer_list<const char*> list)
 {
@@ -42,7 +42,7 @@ TEST (TowerParams, ConcurrentFirstCallsShareOneTable)
 
 TEST (TowerParams, GlobalRows)
 {
-    struct Row { int row; const char* id; const char* name; int kind; float min, max, def, centre; const char* unit; juce::StringArray choices; };
+    struct Row { int row; const char* id; const char* name; keld::ParamKind kind; float min, max, def, centre; const char* unit; juce::StringArray choices; };
     const std::vector<Row> rows = {
         { 0,  "key", "KEY", choice, 0, 11, 9, 0, "", texts ({ "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }) },
         { 1,  "scale", "SCALE", choice, 0, 7, 1, 0, "", texts ({ "MAJOR", "MINOR", "DORIAN", "PHRYGIAN", "LYDIAN", "MIXOLYDIAN", "HARMONIC MINOR", "MELODIC MINOR" }) },
@@ -87,7 +87,7 @@ TEST (TowerParams, GlobalRows)
 
 TEST (TowerParams, RingerRowsAreStampedWithTheirDefaults)
 {
-    struct Field { const char* id; const char* name; int kind; float min, max, centre; float defaults[4]; int rows[4]; };
+    struct Field { const char* id; const char* name; keld::ParamKind kind; float min, max, centre; float defaults[4]; int rows[4]; };
     const std::vector<Field> fields = {
         { "on",       "RINGER",   toggle,  0, 1,      0,    { 1, 0, 0, 0 },            { 16, 29, 42, 55 } },
         { "method",   "METHOD",   choice,  0, 8,      0,    { 2, 1, 3, 7 },            { 17, 30, 43, 56 } },
@@ -201,7 +201,7 @@ TEST (TowerParams, TableInvariants)
             case real:
                 break;
             default:
-                ADD_FAILURE() << "kind " << p.kind << " is not a tower kind";
+                ADD_FAILURE() << "kind " << (int) p.kind << " is not a tower kind";
         }
 
         if (p.kind != choice)

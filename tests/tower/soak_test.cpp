@@ -30,7 +30,7 @@ namespace
 float randomValue (std::mt19937& rng, int row)
 {
     const auto& table = tt::getParamSpec (row);
-    if (table.kind == tt::kindReal)
+    if (table.kind == keld::ParamKind::real)
         return std::uniform_real_distribution<float> (table.min, table.max) (rng);
     return (float) std::uniform_int_distribution<int> ((int) table.min, (int) table.max) (rng);
 }

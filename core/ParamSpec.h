@@ -1,30 +1,34 @@
 #pragma once
 
+// The row type both parameter tables are written in, and the row makers they are written with.
+
 #include <juce_core/juce_core.h>
 
-namespace keld::tarn
+namespace keld
 {
-/** One row of a parameter table. The harp's table uses the same row type. */
+/** The kind of a parameter row. Momentary rows (the harp's performance keys) exist in the harp's
+    table only. */
+enum class ParamKind : int
+{
+    real = 0,
+    integer = 1,
+    toggle = 2,
+    choice = 3,
+    momentary = 4
+};
+
+/** One row of a parameter table. */
 struct ParamSpec
 {
     juce::String id;          // host parameter ID and state key
     juce::String name;        // display name, upper case
     juce::String unit;        // unit label, empty except where a row says otherwise
-    int kind = 0;             // 0 real, 1 integer, 2 toggle, 3 choice, 4 momentary (harp only)
+    ParamKind kind = ParamKind::real;
     float min = 0.0f;
     float max = 1.0f;
     float defaultValue = 0.0f;
     float centre = 0.0f;      // skew midpoint of a real row, 0 when linear
     juce::StringArray choices;
-};
-
-enum ParamKind : int
-{
-    kindReal = 0,
-    kindInteger = 1,
-    kindToggle = 2,
-    kindChoice = 3,
-    kindMomentary = 4
 };
 
 /** The row makers both parameter tables are written with. Each starts from an empty row. */
@@ -36,7 +40,7 @@ inline ParamSpec choice (const juce::String& id, const juce::String& name, const
     ParamSpec p;
     p.id = id;
     p.name = name;
-    p.kind = kindChoice;
+    p.kind = ParamKind::choice;
     p.min = 0.0f;
     p.max = (float) (choices.size() - 1);
     p.defaultValue = (float) defaultIndex;
@@ -51,7 +55,7 @@ inline ParamSpec real (const juce::String& id, const juce::String& name, float m
     p.id = id;
     p.name = name;
     p.unit = unit;
-    p.kind = kindReal;
+    p.kind = ParamKind::real;
     p.min = min;
     p.max = max;
     p.defaultValue = defaultValue;
@@ -66,23 +70,37 @@ inline ParamSpec integer (const juce::String& id, const juce::String& name, int 
     p.id = id;
     p.name = name;
     p.unit = unit;
-    p.kind = kindInteger;
+    p.kind = ParamKind::integer;
     p.min = (float) min;
     p.max = (float) max;
     p.defaultValue = (float) defaultValue;
     return p;
 }
 
+/** A switch; `on` is its default. */
 inline ParamSpec toggle (const juce::String& id, const juce::String& name, bool on)
 {
     ParamSpec p;
     p.id = id;
     p.name = name;
-    p.kind = kindToggle;
+    p.kind = ParamKind::toggle;
     p.min = 0.0f;
     p.max = 1.0f;
     p.defaultValue = on ? 1.0f : 0.0f;
     return p;
 }
+
+/** A key that is on only while held; off by default. */
+inline ParamSpec momentary (const juce::String& id, const juce::String& name)
+{
+    ParamSpec p;
+    p.id = id;
+    p.name = name;
+    p.kind = ParamKind::momentary;
+    p.min = 0.0f;
+    p.max = 1.0f;
+    p.defaultValue = 0.0f;
+    return p;
+}
 } // namespace rows
-} // namespace keld::tarn
+} // namespace keld

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace keld::tarn
+namespace keld
 {
 
 /** One recorded event, copied whole between the threads. */
@@ -131,4 +131,11 @@ inline bool followTakeSwitch (const std::atomic<bool>& armed, bool& active) noex
     return want;
 }
 
+} // namespace keld
+
+namespace keld::tarn
+{
+/** The take's event and queue keep the names the processor and the editor know them by. */
+using keld::TakeEvent;
+using keld::TakeFifo;
 } // namespace keld::tarn

@@ -1,8 +1,9 @@
 #pragma once
 
-namespace keld::tarn
+namespace keld
 {
-/** What an engine needs of the playhead for one block; the tower and the harp share it. */
+/** What an engine needs of the playhead for one block: the host's, or the standalone's. The
+    processor reads it once per block; the tower and the harp share it. */
 struct Playhead
 {
     bool standalone = true;  // the wrapper is the standalone frame: the own clock always runs
@@ -11,4 +12,4 @@ struct Playhead
     double tempo = 120.0;    // the host's tempo in BPM
     int numerator = 4;       // beats per bar, at least 1
 };
-} // namespace keld::tarn
+} // namespace keld
