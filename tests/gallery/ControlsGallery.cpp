@@ -152,7 +152,7 @@ private:
 
 std::unique_ptr<juce::Component> makeMenus()
 {
-    auto sheet = std::make_unique<Sheet> ("COMBO BOXES, MENUS AND TOOLTIPS", juce::StringArray { "ENABLED", "DISABLED", "EMPTY" },
+    auto sheet = std::make_unique<Sheet> ("MENUS", juce::StringArray { "ENABLED", "DISABLED", "EMPTY" },
                                           juce::StringArray { "COMBO BOX", "POPUP MENU", "TOOLTIP" }, 230, 190);
     for (int c = 0; c < 3; ++c)
     {

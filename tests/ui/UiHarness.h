@@ -237,24 +237,29 @@ inline bool hasDisplay()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
-/** `content` shown in a window of its own at the display's top-left corner, and mouse events
+/** `content` shown in a window of its own near the display's top-left corner, and mouse events
     sent through the window's peer exactly as the platform sends them: hit testing, hover,
     mouse listeners (the editor's MIDI-learn listener among them) and drag tracking all run.
-    Events are handled at once; the message loop is not run. */
+    The display's real pointer is moved along (hover asks where it is), so an `OnScreen` holds a
+    lock that keeps test programs running side by side on one display from moving it at the same
+    time. Events are handled at once; the message loop is not run. */
 class OnScreen
 {
 public:
     explicit OnScreen (juce::Component& content)
     {
-        host.setBounds (0, 0, std::max (1, content.getRight()), std::max (1, content.getBottom()));
+        pointerLock.enter();
+        host.setBounds (50, 50, std::max (1, content.getRight()), std::max (1, content.getBottom()));
         host.addAndMakeVisible (content);
         host.setOpaque (true);
         host.addToDesktop (0);
         host.setVisible (true);
+        leave();
     }
 
     ~OnScreen()
     {
+        leave();
         juce::ModifierKeys::currentModifiers = {};
         host.removeFromDesktop();
         host.removeAllChildren();
@@ -294,6 +299,10 @@ public:
     }
 
 private:
+    /** The pointer moves away, so the next event starts afresh (the framework ignores a move to
+        where the pointer already is, even on another window). */
+    void leave() { send (host, { -1000.0f, -1000.0f }, {}); }
+
     void send (juce::Component& target, juce::Point<float> local, juce::ModifierKeys mods)
     {
         auto* p = peer();
@@ -303,12 +312,15 @@ private:
             return;
         }
         juce::ModifierKeys::currentModifiers = mods;
+        const auto inWindow = host.getLocalPoint (&target, local);
+        juce::Desktop::setMousePosition (host.localPointToGlobal (inWindow).roundToInt());
         // Far apart in time, so no two presses ever make a double click.
         time += 1000;
-        p->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, host.getLocalPoint (&target, local), mods,
+        p->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
     }
 
+    juce::InterProcessLock pointerLock { "keld-tests-pointer" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) };
     juce::Component host;
     juce::int64 time = juce::Time::currentTimeMillis();
 };
