@@ -4,6 +4,7 @@
 #include "core/PendingSlot.h"
 #include "core/Playhead.h"
 #include "core/TakeQueue.h"
+#include "core/ViewHandOff.h"
 #include "harp/Lanes.h"
 #include "harp/Params.h"
 
@@ -90,8 +91,8 @@ int getCanonDelaySteps (int choice) noexcept;
 
 // ---------------------------------------------------------------------------------------------
 /** The harp's display state: a plain record the audio thread writes once per block while it holds
-    the engine's viewLock, and that the harp panel copies whole under the same lock. The hit
-    counters, lastRightString and arcPhase are written by the step outside the lock. */
+    the engine's viewLock (a busy lock skips that block's write), and that the harp panel copies
+    whole under the same lock. Nothing else writes it. */
 struct ViewSnapshot
 {
     static constexpr int maxStrings = 48;
@@ -304,7 +305,7 @@ public:
         float velocityLane = 0.75f; // factor value / 0.75
         float gateLane = 0.5f;      // factor 2 x value
         int hits = 1;               // 1..4
-        int ornament = 0;           // 0 NONE, 1 GRACE, 2 MORDENT, 3 TRILL, 4 TURN, 5 PASSING
+        int ornament = 0;           // Ornament
     };
 
     /** Plays a step's notes at `sample`: hits and strum, or an ornament around a single note;
@@ -422,8 +423,91 @@ public:
     bool takeActive = false;
     TakeFifo takeFifo;
 
+    // What the display shows of the notes and the arc, kept here as the notes are played and
+    // copied into the snapshot by the block's publish.
+    std::array<std::int32_t, maxStrings> rightHits {};  // notes per string, only grow
+    std::array<std::int32_t, maxStrings> leftHits {};
+    std::array<std::int32_t, maxStrings> canonHits {};
+    std::int32_t lastRightString = -1;                 // -1 when none or no longer a string
+    float arcPhase = -1.0f;                             // 0..1, -1 when ARC is off
+
     // Display: the block only tries viewLock; the harp panel holds it while it copies.
     juce::SpinLock viewLock;
     ViewSnapshot viewSnapshot;
+
+private:
+    /** What the notes of one step's voicing share: where and how long the step is, its octave
+        shift, the arc's velocity and gate, and the hands. */
+    struct Voice
+    {
+        int sample = 0;
+        double stepBeats = 0.0;
+        int octaveShift = 0;
+        double velocityScale = 1.0;
+        double gateFraction = 0.0;
+        int gateLength = 0;
+        bool twoHands = false;
+        int split = 0;
+        int splitNote = 0;
+        int channelOut = 1;
+        int leftChannel = 1;
+        int leftShift = 0;
+        bool fixedVelocity = false;
+        int fixedValue = 100;
+
+        /** The velocity of note `i` of the step at a hit scaled by RATCHET FADE. */
+        int velocity (const StepNotes& step, int i, double hitScale) const noexcept;
+    };
+
+    // The block's steps (EngineBlock.cpp).
+    void followTransport (const Values& values, const Playhead& playhead);
+    void followHost (double position, bool clockOut);
+    double stepLengthOf (const Values& values) const noexcept;
+    void playBetweenEvents (const juce::MidiBuffer& input, int n, const Values& values, double stepBeats);
+    void releaseDueNotes (int n);
+    void advanceBeats (int n) noexcept;
+    void publishView (const Values& values) noexcept;
+
+    // One incoming event (EngineBlock.cpp).
+    void pressKey (const juce::MidiMessage& message, int sample, const Values& values);
+    void passThrough (const juce::MidiMessage& noteOn, int sample);
+    void startOnFirstKey (int sample) noexcept;
+    void releaseKey (const juce::MidiMessage& message, int sample, const Values& values);
+    void handleController (const juce::MidiMessage& message, int sample, const Values& values);
+    void panic (int sample, const Values& values);
+
+    // The step clock (EngineClock.cpp): a run waiting to start begins; returns its sample.
+    int startPendingRun (int from, bool clockOut);
+
+    // The step's parts (EngineStep.cpp).
+    double measureStep (int sample, double endBeat) noexcept;
+    void followChord (std::int64_t index, double stepBeats, const Values& values) noexcept;
+    void shapeArc (double stepBeat, const Values& values) noexcept;
+    void shapeOpening (const Values& values) noexcept;
+    void rebuildStrings (int mode, const Values& values) noexcept;
+    void resumeWalk (int oldLength, int oldPos) noexcept;
+    void replayFrozenStep (int sample, double stepBeats, const Values& values);
+    void playStep (int mode, int sample, double stepBeats, const Values& values);
+    StepNotes readLanes (const Values& values, float& chance) const noexcept;
+    void chooseNotes (StepNotes& step, int mode, bool reverse) noexcept;
+    int nextString (int mode, bool reverse) noexcept;
+    int noteOfRole (int role) const noexcept;
+    int velocityNearest (int note) const noexcept;
+    void addArcOrnament (StepNotes& step, float draw, const Values& values) const noexcept;
+    void followLine (int note) noexcept;
+    void movePatternOn (const Values& values) noexcept;
+    /** The walk starts at its beginning; with startOver, also the strings and FREEZE. */
+    void restartWalk() noexcept;
+    void startOver() noexcept;
+
+    // The voicing (EngineVoicing.cpp).
+    Voice voiceOf (const StepNotes& step, int sample, double stepBeats, const Values& values) const noexcept;
+    void sendToHand (const Voice& voice, int offset, int note, int velocity, int length, const Values& values);
+    void playOrnament (const StepNotes& step, const Voice& voice, int mode, const Values& values);
+    int passingDirection (const StepNotes& step, int mode) const noexcept;
+    void playHits (const StepNotes& step, const Voice& voice, int mode, const Values& values);
+
+    // Note output (EngineNotes.cpp): the display's hit counters.
+    void countHit (int note, std::uint8_t kind) noexcept;
 };
 } // namespace keld::rowandel

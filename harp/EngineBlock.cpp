@@ -79,19 +79,6 @@ namespace
                 sendStop (e, sample, false);
         }
     }
-
-    /** The walk starts over: the host started or jumped. */
-    void restartWalk (Engine& e) noexcept
-    {
-        e.laneCounter = 0;
-        e.stepCounter = 0;
-        e.pathPos = 0;
-        e.walkString = 0;
-        e.lastNote = -1;
-        e.stringsDirty = true;
-        e.freezeCount = 0;
-        e.freezeOn = false;
-    }
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -130,6 +117,7 @@ void Engine::prepare (double newSampleRate)
     freezeOn = false;
 }
 
+
 // ---------------------------------------------------------------------------------------------
 // The harp's share of one block.
 
@@ -137,8 +125,6 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
                            const Playhead& playhead)
 {
     const int n = std::max (0, numSamples);
-    const bool clockOut = isOn (values[rowClockOut]);
-    const bool runOn = isOn (values[rowRun]);
 
     // 1. New lanes from the message thread, taken only by a single try of the lock.
     pendingLanes.tryTake (lanes);
@@ -148,54 +134,74 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     blockLength = n;
     beatsPerBar = std::max (1, playhead.numerator);
 
-    // 3. Tempo.
-    // A tempo that is no number (a broken host) plays at 120, as the tower does.
+    // 3. Tempo. A tempo that is no number (a broken host) plays at 120, as the tower does.
     const double tempo = playableTempo (playhead.standalone ? (double) values[rowTempo] : playhead.tempo);
     samplesPerBeat = sampleRate * 60.0 / tempo;
 
     // 4.
     syncHoldKeepingClock (*this, values, 0);
 
-    // 5. Transport. A run that was ended from outside the block (standDown) with its clock
-    //    started owes the follower a Stop: it goes out first.
+    // 5. Transport.
+    followTransport (values, playhead);
+
+    // 6. Take: the switch follows the message thread's at block starts; a new take begins with a
+    //    tempo marker at the beat of this block's first sample.
+    if (followTakeSwitch (takeArmed, takeActive))
+    {
+        const double beat = running ? blockStartBeat - (double) blockStartSample / samplesPerBeat : 0.0;
+        takeFifo.push (TakeEvent::tempoMarker (beat, (float) tempo));
+    }
+
+    // 7. Notes held over from earlier blocks that fall in this one are handed to noteOn by the
+    //    step clock as it passes their samples (runSteps), in time order with the steps' own
+    //    notes: handed all at once here, one placed after a step would reach noteOn before that
+    //    step's notes and end an earlier note of its pitch too late.
+
+    // 8. and 9. The steps between the events, each event at its own sample.
+    playBetweenEvents (input, n, values, stepLengthOf (values));
+
+    // 10. Note-offs that fall in this block; the rest move on by one block.
+    releaseDueNotes (n);
+
+    // 11. Shifts into the next block's samples.
+    for (int i = 0; i < queuedCount; ++i)
+        queuedNotes[(size_t) i].sample -= n;
+    if (pendingStart >= 0)
+        pendingStart = std::max (0, pendingStart - n);
+    if (pendingStepSample >= 0)
+        pendingStepSample = std::max (0, pendingStepSample - n);
+
+    // 12. Beats at the block's end.
+    advanceBeats (n);
+
+    // 13. Stopped with nothing held: the harp forgets its last chord.
+    if (! running && pendingStart < 0 && keysInUse (*this, values) == 0 && ! current.empty())
+    {
+        current.clear();
+        stringCount = 0;
+        sortedCount = 0;
+        stringsDirty = true;
+    }
+
+    // 14. The display snapshot, skipped when the panel is copying it.
+    publishView (values);
+}
+
+void Engine::followTransport (const Values& values, const Playhead& playhead)
+{
+    const bool clockOut = isOn (values[rowClockOut]);
+    const bool runOn = isOn (values[rowRun]);
+
+    // A run that was ended from outside the block (standDown) with its clock started owes the
+    // follower a Stop: it goes out first.
     if (! running && pendingStart < 0 && clockStarted)
         sendStop (*this, 0, false);
 
     hostPlaying = ! playhead.standalone && playhead.playing;
-    const double position = std::clamp (finiteOr (playhead.position, 0.0), earliestBeat, farthestBeat);
 
     if (hostPlaying)
     {
-        const bool followsOn = wasPlaying && expectedBeat >= 0.0
-                               && std::abs (position - expectedBeat) <= 0.02;
-        if (! followsOn)
-        {
-            // The host started, or jumped: the walk starts over on the host's beat.
-            restartWalk (*this);
-            resync = true;
-            lastStepBeat = -1.0;
-            lastFiredBeat = -1.0e9;
-            nextClockBeat = std::ceil (position * 24.0 - 1.0e-6) / 24.0;
-
-            if (! wasPlaying)
-            {
-                if (clockOut)
-                {
-                    output.addEvent (juce::MidiMessage::midiStart(), 0);
-                    clockStarted = true;
-                }
-                else
-                {
-                    sendStop (*this, 0, false); // a free run's clock, switched off since
-                }
-            }
-        }
-
-        blockStartBeat = position;
-        blockStartSample = 0;
-        running = true;
-        freeRun = false;
-        pendingStart = -1;
+        followHost (std::clamp (finiteOr (playhead.position, 0.0), earliestBeat, farthestBeat), clockOut);
     }
     else if (wasPlaying)
     {
@@ -224,34 +230,60 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
             pendingStart = 0;
     }
     wasPlaying = hostPlaying;
+}
 
-    // 6. Take: the switch follows the message thread's at block starts; a new take begins with a
-    //    tempo marker at the beat of this block's first sample.
-    if (followTakeSwitch (takeArmed, takeActive))
+void Engine::followHost (double position, bool clockOut)
+{
+    const bool followsOn = wasPlaying && expectedBeat >= 0.0 && std::abs (position - expectedBeat) <= 0.02;
+    if (! followsOn)
     {
-        const double beat = running ? blockStartBeat - (double) blockStartSample / samplesPerBeat : 0.0;
-        takeFifo.push (TakeEvent::tempoMarker (beat, (float) tempo));
+        // The host started, or jumped: the walk starts over on the host's beat.
+        startOver();
+        resync = true;
+        lastStepBeat = -1.0;
+        lastFiredBeat = -1.0e9;
+        nextClockBeat = std::ceil (position * 24.0 - 1.0e-6) / 24.0;
+
+        if (! wasPlaying)
+        {
+            if (clockOut)
+            {
+                output.addEvent (juce::MidiMessage::midiStart(), 0);
+                clockStarted = true;
+            }
+            else
+            {
+                sendStop (*this, 0, false); // a free run's clock, switched off since
+            }
+        }
     }
 
-    // 7. Notes held over from earlier blocks that fall in this one are handed to noteOn by the
-    //    step clock as it passes their samples (runSteps), in time order with the steps' own
-    //    notes: handed all at once here, one placed after a step would reach noteOn before that
-    //    step's notes and end an earlier note of its pitch too late.
+    blockStartBeat = position;
+    blockStartSample = 0;
+    running = true;
+    freeRun = false;
+    pendingStart = -1;
+}
 
-    // 8. Step length: HALF doubles it, DOUBLE halves it.
+double Engine::stepLengthOf (const Values& values) const noexcept
+{
+    // HALF doubles the step, DOUBLE halves it.
     double q = getRateBeats (intValue (values[rowRate], 0, 16), beatsPerBar);
     if (isOn (values[rowHalf]))
         q *= 2.0;
     if (isOn (values[rowDouble]))
         q *= 0.5;
+    return q;
+}
 
-    // 9. The steps between the events, each event at its own sample. A step on the very sample of
-    //    an event plays after the event.
+void Engine::playBetweenEvents (const juce::MidiBuffer& input, int n, const Values& values, double stepBeats)
+{
+    // A step on the very sample of an event plays after the event.
     int previous = 0;
     for (const auto metadata : input)
     {
         const int e = n > 0 ? juce::jlimit (0, n - 1, metadata.samplePosition) : 0;
-        runSteps (previous, e, values, q);
+        runSteps (previous, e, values, stepBeats);
 
         // Channel messages are short and kept inside MidiMessage; longer ones (system
         // exclusive) are not the harp's and pass as raw bytes, so that nothing is allocated.
@@ -261,42 +293,36 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
             handleEvent (metadata.getMessage(), e, values);
         previous = e;
     }
-    runSteps (previous, n, values, q);
+    runSteps (previous, n, values, stepBeats);
+}
 
-    // 10. Note-offs that fall in this block; the rest move on by one block.
+void Engine::releaseDueNotes (int n)
+{
+    int kept = 0;
+    for (int i = 0; i < soundingCount; ++i)
     {
-        int kept = 0;
-        for (int i = 0; i < soundingCount; ++i)
+        SoundingNote note = sounding[(size_t) i];
+        if (note.end < n)
         {
-            SoundingNote note = sounding[(size_t) i];
-            if (note.end < n)
-            {
-                output.addEvent (juce::MidiMessage::noteOff (note.channel, note.note, (juce::uint8) 0),
-                                 std::max (note.end, 0));
-            }
-            else
-            {
-                note.start -= n;
-                note.end -= n;
-                sounding[(size_t) kept++] = note;
-            }
+            output.addEvent (juce::MidiMessage::noteOff (note.channel, note.note, (juce::uint8) 0),
+                             std::max (note.end, 0));
         }
-        soundingCount = kept;
+        else
+        {
+            note.start -= n;
+            note.end -= n;
+            sounding[(size_t) kept++] = note;
+        }
     }
+    soundingCount = kept;
+}
 
-    // 11. Shifts into the next block's samples.
-    for (int i = 0; i < queuedCount; ++i)
-        queuedNotes[(size_t) i].sample -= n;
-    if (pendingStart >= 0)
-        pendingStart = std::max (0, pendingStart - n);
-    if (pendingStepSample >= 0)
-        pendingStepSample = std::max (0, pendingStepSample - n);
-
-    // 12. Beats at the block's end.
+void Engine::advanceBeats (int n) noexcept
+{
     double endBeat = (double) (n - blockStartSample) / samplesPerBeat + blockStartBeat;
     if (freeRun)
     {
-        // Measured from the tempo's anchor, not summed, so that hours of blocks do not drift.
+        // Measured from the tempo's beat line, not summed, so that hours of blocks do not drift.
         if (! freeRunLine.runsAt (samplesPerBeat))
             freeRunLine.start (blockStartBeat, absoluteSample + blockStartSample, samplesPerBeat);
         endBeat = freeRunLine.beatAt (absoluteSample + n);
@@ -308,47 +334,47 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     }
     expectedBeat = hostPlaying ? endBeat : -1.0;
     absoluteSample += n;
+}
 
-    // 13. Stopped with nothing held: the harp forgets its last chord.
-    if (! running && pendingStart < 0 && keysInUse (*this, values) == 0 && ! current.empty())
+void Engine::publishView (const Values& values) noexcept
+{
+    // What the panel shows of the lanes: where each one stands, and how long until the whole
+    // pattern is home again.
+    const bool lanesOn = isOn (values[rowLanesOn]);
+    const bool lanesShown = running && stringCount > 0 && shownLaneCounter >= -1000000000LL;
+    std::array<std::int32_t, numLanes> laneSteps {};
+    std::int64_t cycle = std::max (pathLength, 1);
+
+    for (int lane = 0; lane < numLanes; ++lane)
     {
-        current.clear();
-        stringCount = 0;
-        sortedCount = 0;
-        stringsDirty = true;
+        const bool on = lanesOn && isOn (values[laneOnRow (lane)]);
+        const int len = intValue (values[laneLengthRow (lane)], 1, stepsPerLane);
+
+        laneSteps[(size_t) lane] = (on && lanesShown) ? (int) (((shownLaneCounter % len) + len) % len) : -1;
+
+        if (on && ! lanes.isNeutral (lane))
+            cycle = std::min (std::lcm (cycle, (std::int64_t) len), maxCycleSteps);
     }
 
-    // 14. The display snapshot, skipped when the panel is copying it.
-    if (viewLock.tryEnter())
+    tryWriteView (viewLock, viewSnapshot, [&] (ViewSnapshot& s)
     {
-        auto& s = viewSnapshot;
         s.stringCount = std::min (stringCount, ViewSnapshot::maxStrings);
         for (int i = 0; i < s.stringCount; ++i)
         {
             s.stringNotes[(size_t) i] = strings[(size_t) i].note;
             s.stringHeld[(size_t) i] = strings[(size_t) i].home;
         }
-        if (s.lastRightString >= s.stringCount)
-            s.lastRightString = -1;
-
-        const bool lanesOn = isOn (values[rowLanesOn]);
-        const bool lanesShown = running && stringCount > 0 && shownLaneCounter >= -1000000000LL;
-        std::int64_t cycle = std::max (pathLength, 1);
-
-        for (int lane = 0; lane < numLanes; ++lane)
-        {
-            const bool on = lanesOn && isOn (values[laneOnRow (lane)]);
-            const int len = intValue (values[laneLengthRow (lane)], 1, stepsPerLane);
-
-            s.laneSteps[(size_t) lane] = (on && lanesShown) ? (int) (((shownLaneCounter % len) + len) % len) : -1;
-
-            if (on && ! lanes.isNeutral (lane))
-                cycle = std::min (std::lcm (cycle, (std::int64_t) len), maxCycleSteps);
-        }
-
+        s.rightHits = rightHits;
+        s.leftHits = leftHits;
+        s.canonHits = canonHits;
+        if (lastRightString >= s.stringCount)
+            lastRightString = -1;
+        s.lastRightString = lastRightString;
+        s.laneSteps = laneSteps;
         s.stepCount = stepCounter;
         s.cycleSteps = cycle;
         s.homeIn = cycle - ((stepCounter % cycle) + cycle) % cycle;
+        s.arcPhase = arcPhase;
         s.arcAmount = arcValue;
         s.openAmount = openValue;
         s.running = running ? 1 : 0;
@@ -359,9 +385,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
         s.letThroughChannel = wrongChannel;
         s.outsideKeys = outsideKeys;
         s.mode = intValue (values[rowMode], 0, 12);
-
-        viewLock.exit();
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -369,139 +393,21 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
 
 void Engine::handleEvent (const juce::MidiMessage& message, int sample, const Values& values)
 {
-    const int e = sample;
-    const bool clockOut = isOn (values[rowClockOut]);
-    const bool runOn = isOn (values[rowRun]);
-
     if (message.isNoteOn())
     {
-        const int channel = message.getChannel();
-        const int note = message.getNoteNumber();
-        const int velocity = std::max (1, (int) message.getVelocity());
-
-        // Not for the harp: another channel, or outside the key range. It passes unchanged and
-        // its note-off will follow it.
-        const int channelIn = intValue (values[rowChannelIn], 0, 16);
-        if (channelIn != 0 && channel != channelIn)
-        {
-            output.addEvent (message, e);
-            thruNotes.set ((size_t) thruBit (channel, note));
-            wrongChannel = channel;
-            return;
-        }
-
-        if (note < intValue (values[rowLowKey], 0, 127) || note > intValue (values[rowHighKey], 0, 127))
-        {
-            output.addEvent (message, e);
-            thruNotes.set ((size_t) thruBit (channel, note));
-            ++outsideKeys;
-            return;
-        }
-
-        // The harp's key.
-        if (isOn (values[rowThru]))
-        {
-            output.addEvent (message, e);
-            thruNotes.set ((size_t) thruBit (channel, note));
-        }
-        wrongChannel = 0;
-        outsideKeys = 0;
-
-        const bool hold = isOn (values[rowHold]);
-        const bool firstKey = hold ? latched.empty() : (sustain ? latched.empty() : held.empty());
-
-        if (hold || sustain)
-        {
-            if (held.empty())
-                latched.clear(); // a new chord replaces the latched one
-            latched.add (note, velocity);
-        }
-
-        held.press (note, velocity);
-        newestKey = note;
-        lastVelocity = velocity;
-
-        if (firstKey)
-        {
-            if (running)
-            {
-                // A chord struck just after a step that fell with nothing held still gets it.
-                // 45 % of a step, at most 35 ms; taken as exact decimal fractions, so that the
-                // window of a 12000-sample step at 48 kHz is 1680 samples, not a hair more.
-                const double window = std::min ((double) stepSamples * 45.0 / 100.0, sampleRate * 35.0 / 1000.0);
-                if (lateStep >= 0 && (double) (absoluteSample + e - lateSample) < window)
-                {
-                    pendingStep = lateStep;
-                    pendingStepSample = e + fourMilliseconds (sampleRate);
-                    pendingStepEnd = lateEnd;
-                }
-            }
-            else if (pendingStart < 0)
-            {
-                pendingStart = e + fourMilliseconds (sampleRate); // the run starts 4 ms after the key
-            }
-        }
+        pressKey (message, sample, values);
         return;
     }
 
     if (message.isNoteOff())
     {
-        const int channel = message.getChannel();
-        const int note = message.getNoteNumber();
-        const auto bit = (size_t) thruBit (channel, note);
-
-        if (thruNotes.test (bit))
-        {
-            output.addEvent (message, e);
-            thruNotes.reset (bit);
-        }
-
-        if (held.release (note) && keysInUse (*this, values) == 0 && ! hostPlaying && ! runOn)
-            endRun (*this, e, freeRun && clockOut);
+        releaseKey (message, sample, values);
         return;
     }
 
     if (message.isController())
     {
-        const int number = message.getControllerNumber();
-        const int value = message.getControllerValue();
-
-        if (number == 64)
-        {
-            sustain = value >= 64;
-            syncHoldKeepingClock (*this, values, e);
-            return; // the pedal is the harp's own
-        }
-
-        if (number == 123 || number == 120)
-        {
-            held.clear();
-            latched.clear();
-            current.clear();
-            stringsDirty = true;
-
-            // A held-over note started earlier in this pass may begin after the panic's sample:
-            // its note-off goes at its own start (after its note-on), never before it.
-            for (int i = 0; i < soundingCount; ++i)
-            {
-                const auto& s = sounding[(size_t) i];
-                output.addEvent (juce::MidiMessage::noteOff (s.channel, s.note, (juce::uint8) 0),
-                                 std::max (e, s.start));
-            }
-            soundingCount = 0;
-            queuedCount = 0;
-
-            if (! hostPlaying && ! runOn)
-                endRun (*this, e, freeRun && clockOut);
-
-            output.addEvent (message, e);
-            return;
-        }
-
-        if (number == 1)
-            modWheel = (float) value / 127.0f;
-
-        output.addEvent (message, e);
+        handleController (message, sample, values);
         return;
     }
 
@@ -510,6 +416,140 @@ void Engine::handleEvent (const juce::MidiMessage& message, int sample, const Va
     else if (message.isAftertouch())
         pressure = (float) message.getAfterTouchValue() / 127.0f;
 
+    output.addEvent (message, sample);
+}
+
+void Engine::pressKey (const juce::MidiMessage& message, int e, const Values& values)
+{
+    const int channel = message.getChannel();
+    const int note = message.getNoteNumber();
+    const int velocity = std::max (1, (int) message.getVelocity());
+
+    // Not for the harp: another channel, or outside the key range. It passes unchanged and its
+    // note-off will follow it.
+    const int channelIn = intValue (values[rowChannelIn], 0, 16);
+    if (channelIn != 0 && channel != channelIn)
+    {
+        passThrough (message, e);
+        wrongChannel = channel;
+        return;
+    }
+
+    if (note < intValue (values[rowLowKey], 0, 127) || note > intValue (values[rowHighKey], 0, 127))
+    {
+        passThrough (message, e);
+        ++outsideKeys;
+        return;
+    }
+
+    // The harp's key.
+    if (isOn (values[rowThru]))
+        passThrough (message, e);
+    wrongChannel = 0;
+    outsideKeys = 0;
+
+    const bool hold = isOn (values[rowHold]);
+    const bool firstKey = hold ? latched.empty() : (sustain ? latched.empty() : held.empty());
+
+    if (hold || sustain)
+    {
+        if (held.empty())
+            latched.clear(); // a new chord replaces the latched one
+        latched.add (note, velocity);
+    }
+
+    held.press (note, velocity);
+    newestKey = note;
+    lastVelocity = velocity;
+
+    if (firstKey)
+        startOnFirstKey (e);
+}
+
+void Engine::passThrough (const juce::MidiMessage& noteOn, int e)
+{
+    output.addEvent (noteOn, e);
+    thruNotes.set ((size_t) thruBit (noteOn.getChannel(), noteOn.getNoteNumber()));
+}
+
+void Engine::startOnFirstKey (int e) noexcept
+{
+    if (running)
+    {
+        // A chord struck just after a step that fell with nothing held still gets it. 45 % of a
+        // step, at most 35 ms; taken as exact decimal fractions, so that the window of a
+        // 12000-sample step at 48 kHz is 1680 samples, not a hair more.
+        const double window = std::min ((double) stepSamples * 45.0 / 100.0, sampleRate * 35.0 / 1000.0);
+        if (lateStep >= 0 && (double) (absoluteSample + e - lateSample) < window)
+        {
+            pendingStep = lateStep;
+            pendingStepSample = e + fourMilliseconds (sampleRate);
+            pendingStepEnd = lateEnd;
+        }
+    }
+    else if (pendingStart < 0)
+    {
+        pendingStart = e + fourMilliseconds (sampleRate); // the run starts 4 ms after the key
+    }
+}
+
+void Engine::releaseKey (const juce::MidiMessage& message, int e, const Values& values)
+{
+    const auto bit = (size_t) thruBit (message.getChannel(), message.getNoteNumber());
+
+    if (thruNotes.test (bit))
+    {
+        output.addEvent (message, e);
+        thruNotes.reset (bit);
+    }
+
+    if (held.release (message.getNoteNumber()) && keysInUse (*this, values) == 0 && ! hostPlaying && ! isOn (values[rowRun]))
+        endRun (*this, e, freeRun && isOn (values[rowClockOut]));
+}
+
+void Engine::handleController (const juce::MidiMessage& message, int e, const Values& values)
+{
+    const int number = message.getControllerNumber();
+    const int value = message.getControllerValue();
+
+    if (number == 64)
+    {
+        sustain = value >= 64;
+        syncHoldKeepingClock (*this, values, e);
+        return; // the pedal is the harp's own
+    }
+
+    if (number == 123 || number == 120)
+    {
+        panic (e, values);
+        output.addEvent (message, e);
+        return;
+    }
+
+    if (number == 1)
+        modWheel = (float) value / 127.0f;
+
     output.addEvent (message, e);
+}
+
+void Engine::panic (int e, const Values& values)
+{
+    held.clear();
+    latched.clear();
+    current.clear();
+    stringsDirty = true;
+
+    // A held-over note started earlier in this pass may begin after the panic's sample: its
+    // note-off goes at its own start (after its note-on), never before it.
+    for (int i = 0; i < soundingCount; ++i)
+    {
+        const auto& s = sounding[(size_t) i];
+        output.addEvent (juce::MidiMessage::noteOff (s.channel, s.note, (juce::uint8) 0), std::max (e, s.start));
+    }
+    soundingCount = 0;
+    queuedCount = 0;
+
+    if (! hostPlaying && ! isOn (values[rowRun]))
+        endRun (*this, e, freeRun && isOn (values[rowClockOut]));
 }
 } // namespace keld::rowandel

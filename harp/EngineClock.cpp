@@ -123,6 +123,78 @@ namespace
     {
         return std::ceil (beat * ticksPerBeat - 1.0e-6) / ticksPerBeat;
     }
+
+    /** The grid of the current block at the current values. */
+    StepGrid gridOf (const Engine& e, const Values& values, double stepBeats) noexcept
+    {
+        StepGrid grid;
+        grid.q = stepBeats;
+        grid.swing = (double) values[rowSwing];
+        grid.cycle = getRubberCycleBeats (intValue (values[rowRubberCycle], 0, 3), e.beatsPerBar);
+        const double rubber = (double) values[rowRubber];
+        grid.bent = grid.cycle > 0.0 && std::abs (rubber) >= 0.0001;
+        grid.exponent = std::pow (2.0, -1.2 * rubber);
+        grid.h = e.blockStartBeat;
+        grid.l = e.blockStartSample;
+        grid.m = e.samplesPerBeat;
+        return grid;
+    }
+
+    /** The first step at or after `startBeat` that has not been played yet; the clock's grid
+        follows when the time base jumped ahead of it. */
+    void findNextStep (Engine& e, const StepGrid& grid, double startBeat, double stepBeats) noexcept
+    {
+        auto k = (std::int64_t) std::floor ((startBeat - grid.cycle) / grid.q) - 2;
+        for (;;)
+        {
+            const double t = grid.timeOf (k);
+            if (t >= startBeat - 1.0e-9 && t > e.lastFiredBeat + 1.0e-9)
+                break;
+            ++k;
+        }
+        e.stepIndex = k;
+        e.resync = false;
+        e.stepBeatsMemo = stepBeats;
+
+        if (startBeat - 1.0e-9 > e.nextClockBeat)
+            e.nextClockBeat = clockGridAtOrAfter (startBeat);
+    }
+
+    /** The late step waiting at pendingStepSample plays there, unless the next regular step
+        comes first (or on the same sample); either way it is forgotten. */
+    void playLateStep (Engine& e, const StepGrid& grid, int from, double stepBeats, const Values& values)
+    {
+        const int o = std::max (e.pendingStepSample, from);
+        if (grid.rawSampleOf (grid.timeOf (e.stepIndex)) > (std::int64_t) o)
+        {
+            e.handOverDue (o + 1);
+            e.clockSample = o;
+            e.fireStep (e.pendingStep, o, stepBeats, e.pendingStepEnd, values);
+            e.clockSample = -1;
+        }
+
+        e.pendingStep = -1;
+        e.pendingStepSample = -1;
+        e.pendingStepEnd = 0.0;
+    }
+
+    /** MIDI clock over the stretch, 24 ticks a beat. Switched off it still follows the grid, so
+        that switching it on lands on a whole 24th. */
+    void sendClockTicks (Engine& e, const StepGrid& grid, int from, int to, double endBeat, bool clockOut)
+    {
+        if (! clockOut)
+        {
+            e.nextClockBeat = clockGridAtOrAfter (endBeat);
+            return;
+        }
+
+        for (int i = 0; i < maxTicksPerStretch && e.nextClockBeat < endBeat - 1.0e-9; ++i)
+        {
+            e.output.addEvent (juce::MidiMessage::midiClock(), grid.sampleOf (e.nextClockBeat, from, to));
+            // The next 24th, taken from the grid index so that long runs do not drift.
+            e.nextClockBeat = (std::floor (e.nextClockBeat * ticksPerBeat + 0.5) + 1.0) / ticksPerBeat;
+        }
+    }
 } // namespace
 
 void Engine::runSteps (int from, int to, const Values& values, double stepBeats)
@@ -131,37 +203,7 @@ void Engine::runSteps (int from, int to, const Values& values, double stepBeats)
 
     // 1. A run waiting to start begins at its sample, on beat 0 and with the step memory reset.
     if (pendingStart >= 0 && pendingStart < to)
-    {
-        const int p = std::max (from, pendingStart);
-        pendingStart = -1;
-        running = true;
-        freeRun = true;
-        blockStartBeat = 0.0;
-        blockStartSample = p;
-        freeRunBeat = 0.0;
-        freeRunLine.clear(); // the new run's beat line starts here
-        resync = true;
-
-        lastStepBeat = -1.0;
-        laneCounter = 0;
-        stepCounter = 0;
-        pathPos = 0;
-        walkString = 0;
-        lastNote = -1;
-        stringsDirty = true;
-        freezeCount = 0;
-        freezeOn = false;
-
-        lastFiredBeat = -1.0e9;
-        nextClockBeat = 0.0;
-
-        if (clockOut)
-        {
-            output.addEvent (juce::MidiMessage::midiStart(), p);
-            clockStarted = true;
-        }
-        from = p;
-    }
+        from = startPendingRun (from, clockOut);
 
     // 2. Held-over notes are handed over as the stretch passes them, also while no run plays.
     if (from >= to || ! running)
@@ -170,16 +212,7 @@ void Engine::runSteps (int from, int to, const Values& values, double stepBeats)
         return;
     }
 
-    StepGrid grid;
-    grid.q = stepBeats;
-    grid.swing = (double) values[rowSwing];
-    grid.cycle = getRubberCycleBeats (intValue (values[rowRubberCycle], 0, 3), beatsPerBar);
-    const double rubber = (double) values[rowRubber];
-    grid.bent = grid.cycle > 0.0 && std::abs (rubber) >= 0.0001;
-    grid.exponent = std::pow (2.0, -1.2 * rubber);
-    grid.h = blockStartBeat;
-    grid.l = blockStartSample;
-    grid.m = samplesPerBeat;
+    const StepGrid grid = gridOf (*this, values, stepBeats);
 
     // 3. The stretch in beats.
     const double endBeat = (double) (to - grid.l) / grid.m + grid.h;
@@ -188,40 +221,12 @@ void Engine::runSteps (int from, int to, const Values& values, double stepBeats)
     // 4. After a jump of the time base or a change of step length: the first step at or after the
     //    stretch's start that has not been played yet.
     if (resync || std::abs (stepBeats - stepBeatsMemo) > 1.0e-9)
-    {
-        auto k = (std::int64_t) std::floor ((startBeat - grid.cycle) / grid.q) - 2;
-        for (;;)
-        {
-            const double t = grid.timeOf (k);
-            if (t >= startBeat - 1.0e-9 && t > lastFiredBeat + 1.0e-9)
-                break;
-            ++k;
-        }
-        stepIndex = k;
-        resync = false;
-        stepBeatsMemo = stepBeats;
-
-        if (startBeat - 1.0e-9 > nextClockBeat)
-            nextClockBeat = clockGridAtOrAfter (startBeat);
-    }
+        findNextStep (*this, grid, startBeat, stepBeats);
 
     // 5. A step that found no strings, struck late by the first key: it plays unless the next
     //    regular step comes first (or at the same sample).
     if (pendingStepSample >= 0 && pendingStepSample < to)
-    {
-        const int o = std::max (pendingStepSample, from);
-        if (grid.rawSampleOf (grid.timeOf (stepIndex)) > (std::int64_t) o)
-        {
-            handOverDue (o + 1);
-            clockSample = o;
-            fireStep (pendingStep, o, stepBeats, pendingStepEnd, values);
-            clockSample = -1;
-        }
-
-        pendingStep = -1;
-        pendingStepSample = -1;
-        pendingStepEnd = 0.0;
-    }
+        playLateStep (*this, grid, from, stepBeats, values);
 
     // 6. Every step due in the stretch. Steps beyond the cap stay due for the next stretch.
     for (int i = 0; i < maxStepsPerStretch; ++i)
@@ -243,20 +248,33 @@ void Engine::runSteps (int from, int to, const Values& values, double stepBeats)
     // The rest of the held-over notes that start in the stretch.
     handOverDue (to);
 
-    // 7. MIDI clock, 24 ticks a beat. Switched off it still follows the grid, so that switching it
-    //    on lands on a whole 24th.
+    // 7. MIDI clock, 24 ticks a beat.
+    sendClockTicks (*this, grid, from, to, endBeat, clockOut);
+}
+
+int Engine::startPendingRun (int from, bool clockOut)
+{
+    const int p = std::max (from, pendingStart);
+    pendingStart = -1;
+    running = true;
+    freeRun = true;
+    blockStartBeat = 0.0;
+    blockStartSample = p;
+    freeRunBeat = 0.0;
+    freeRunLine.clear(); // the new run's beat line starts here
+    resync = true;
+
+    lastStepBeat = -1.0;
+    startOver();
+
+    lastFiredBeat = -1.0e9;
+    nextClockBeat = 0.0;
+
     if (clockOut)
     {
-        for (int i = 0; i < maxTicksPerStretch && nextClockBeat < endBeat - 1.0e-9; ++i)
-        {
-            output.addEvent (juce::MidiMessage::midiClock(), grid.sampleOf (nextClockBeat, from, to));
-            // The next 24th, taken from the grid index so that long runs do not drift.
-            nextClockBeat = (std::floor (nextClockBeat * ticksPerBeat + 0.5) + 1.0) / ticksPerBeat;
-        }
+        output.addEvent (juce::MidiMessage::midiStart(), p);
+        clockStarted = true;
     }
-    else
-    {
-        nextClockBeat = clockGridAtOrAfter (endBeat);
-    }
+    return p;
 }
 } // namespace keld::rowandel

@@ -141,41 +141,45 @@ void Engine::noteOn (int sample, int note, int velocity, int channel, int length
     output.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) vel), sample);
     sounding[(size_t) soundingCount++] = { note, channel, sample, sample + length };
 
-    // Hits per string for the display: the string of this note, else the first of its pitch class.
-    if (stringCount > 0)
-    {
-        const int count = std::min (stringCount, maxStrings);
-        int hit = -1;
-        for (int s = 0; s < count && hit < 0; ++s)
-            if (strings[(size_t) s].note == note)
-                hit = s;
-        for (int s = 0; s < count && hit < 0; ++s)
-            if (pitchClass (strings[(size_t) s].note) == pitchClass (note))
-                hit = s;
-
-        if (hit >= 0)
-        {
-            if (kind == noteLeft)
-            {
-                ++viewSnapshot.leftHits[(size_t) hit];
-            }
-            else if (kind == noteCanon)
-            {
-                ++viewSnapshot.canonHits[(size_t) hit];
-            }
-            else
-            {
-                ++viewSnapshot.rightHits[(size_t) hit];
-                viewSnapshot.lastRightString = hit;
-            }
-        }
-    }
+    countHit (note, kind);
 
     if (takeActive)
     {
         const auto beatOf = [this] (double s) { return (s - (double) blockStartSample) / samplesPerBeat + blockStartBeat; };
         takeFifo.push (TakeEvent::noteOn (beatOf ((double) sample), note, vel, channel));
         takeFifo.push (TakeEvent::noteOff (beatOf ((double) sample + (double) length), note, channel));
+    }
+}
+
+void Engine::countHit (int note, std::uint8_t kind) noexcept
+{
+    // Hits per string for the display: the string of this note, else the first of its pitch class.
+    if (stringCount <= 0)
+        return;
+
+    const int count = std::min (stringCount, maxStrings);
+    int hit = -1;
+    for (int s = 0; s < count && hit < 0; ++s)
+        if (strings[(size_t) s].note == note)
+            hit = s;
+    for (int s = 0; s < count && hit < 0; ++s)
+        if (pitchClass (strings[(size_t) s].note) == pitchClass (note))
+            hit = s;
+    if (hit < 0)
+        return;
+
+    if (kind == noteLeft)
+    {
+        ++leftHits[(size_t) hit];
+    }
+    else if (kind == noteCanon)
+    {
+        ++canonHits[(size_t) hit];
+    }
+    else
+    {
+        ++rightHits[(size_t) hit];
+        lastRightString = hit;
     }
 }
 
@@ -237,15 +241,8 @@ void Engine::standDown (juce::MidiBuffer& into)
     newestKey = -1;
 
     // The walk starts again with the next chord.
-    pathPos = 0;
-    walkString = 0;
-    laneCounter = 0;
-    stepCounter = 0;
-    lastNote = -1;
-    stringsDirty = true;
+    startOver();
     restartPath = true;
-    freezeCount = 0;
-    freezeOn = false;
 
     // The run ends. A follower of our clock that was started gets its Stop with the note-offs:
     // a clock that starts must stop, even when the harp does not run again.

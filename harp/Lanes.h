@@ -22,6 +22,35 @@ enum Lane : int
     laneOrnament = 6
 };
 
+/** NOTE lane values: the role that chooses a step's note; 0 leaves it to MODE. */
+enum Role : int
+{
+    roleMode = 0,
+    roleBass,
+    roleSecond,
+    roleThird,
+    roleFourth,
+    roleFifth,
+    roleTop,
+    roleRoot,
+    roleChordThird,
+    roleChordFifth,
+    roleSeventh,
+    roleNew,
+    roleRepeat
+};
+
+/** ORNAMENT lane values. */
+enum Ornament : int
+{
+    ornamentNone = 0,
+    ornamentGrace,
+    ornamentMordent,
+    ornamentTrill,
+    ornamentTurn,
+    ornamentPassing
+};
+
 /** The value at which a lane leaves a step as it is. */
 inline constexpr std::array<float, numLanes> laneNeutralValues { 0.0f, 0.0f, 0.75f, 0.5f, 1.0f, 1.0f, 0.0f };
 

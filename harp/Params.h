@@ -130,4 +130,45 @@ enum OctaveDirection : int
     octDirDown = 1,
     octDirBoth = 2
 };
+
+/** VELOCITY FROM choices. */
+enum VelocityFrom : int
+{
+    velocityAsPlayed = 0,
+    velocityFixed = 1
+};
+
+/** CHANGE choices: when a new chord takes over. */
+enum Change : int
+{
+    changeKeepPlace = 0,
+    changeRestart,
+    changeNextBeat,
+    changeNextBar
+};
+
+/** ARC SHAPE choices. */
+enum ArcShape : int
+{
+    arcSwell = 0,
+    arcRise,
+    arcFall,
+    arcBreath
+};
+
+/** SPLIT choices of TWO HANDS. */
+enum Split : int
+{
+    splitLowHigh = 0,
+    splitInterlock = 1
+};
+
+/** OPEN BY choices. */
+enum OpenSource : int
+{
+    openOff = 0,
+    openVelocity,
+    openAftertouch,
+    openModWheel
+};
 } // namespace keld::rowandel

@@ -27,22 +27,17 @@ float roleOf (int i, int n) noexcept
 }
 } // namespace
 
-bool patternFromNotes (std::vector<ClipNote> notes, double stepBeats, ClipPattern& pattern)
+namespace
 {
-    pattern.lanes = Material();
-    pattern.length = 0;
-    pattern.notes = 0;
+using GridNotes = std::array<const ClipNote*, stepsPerLane>;
 
-    if (! (stepBeats > 0.0) || ! std::isfinite (stepBeats) || notes.empty())
-        return false;
-
-    std::stable_sort (notes.begin(), notes.end(),
-                      [] (const ClipNote& a, const ClipNote& b) { return a.start < b.start; });
-
+/** The notes on the grid of `stepBeats` from the bar the first one starts in: each step keeps
+    its highest note, of equal keys the one sorted first. `notes` are sorted by start. */
+GridNotes notesOnGrid (const std::vector<ClipNote>& notes, double stepBeats)
+{
     const double origin = std::floor (notes.front().start / 4.0 + 1.0e-9) * 4.0;
 
-    // Each step keeps its highest note; of equal keys the one sorted first.
-    std::array<const ClipNote*, stepsPerLane> kept {};
+    GridNotes kept {};
     for (const auto& note : notes)
     {
         // Halves away from zero. A step far outside the grid (or not a number) is dropped
@@ -55,28 +50,59 @@ bool patternFromNotes (std::vector<ClipNote> notes, double stepBeats, ClipPatter
         if (slot == nullptr || note.note > slot->note)
             slot = &note;
     }
+    return kept;
+}
 
+/** What the kept notes span: the last step that holds one, the lowest and highest keys, their
+    number and their velocities' sum. */
+struct GridSpan
+{
     int last = -1;
-    int lowest = 0, highest = 0, count = 0;
+    int lowest = 0;
+    int highest = 0;
+    int count = 0;
     double velocitySum = 0.0;
+};
+
+GridSpan spanOf (const GridNotes& kept)
+{
+    GridSpan span;
     for (int step = 0; step < stepsPerLane; ++step)
     {
         if (const auto* note = kept[(size_t) step])
         {
-            lowest = count == 0 ? note->note : std::min (lowest, note->note);
-            highest = count == 0 ? note->note : std::max (highest, note->note);
-            velocitySum += note->velocity;
-            ++count;
-            last = step;
+            span.lowest = span.count == 0 ? note->note : std::min (span.lowest, note->note);
+            span.highest = span.count == 0 ? note->note : std::max (span.highest, note->note);
+            span.velocitySum += note->velocity;
+            ++span.count;
+            span.last = step;
         }
     }
+    return span;
+}
+} // namespace
 
-    if (last < 0)
+bool patternFromNotes (std::vector<ClipNote> notes, double stepBeats, ClipPattern& pattern)
+{
+    pattern.lanes = Material();
+    pattern.length = 0;
+    pattern.notes = 0;
+
+    if (! (stepBeats > 0.0) || ! std::isfinite (stepBeats) || notes.empty())
         return false;
 
-    const int length = std::min ((last + 4) / 4 * 4, stepsPerLane);
-    const double meanVelocity = std::max (velocitySum / count, 1.0);
-    const bool wide = highest - lowest >= 13;
+    std::stable_sort (notes.begin(), notes.end(),
+                      [] (const ClipNote& a, const ClipNote& b) { return a.start < b.start; });
+
+    const auto kept = notesOnGrid (notes, stepBeats);
+    const auto span = spanOf (kept);
+    if (span.last < 0)
+        return false;
+
+    const int length = std::min ((span.last + 4) / 4 * 4, stepsPerLane);
+    const double meanVelocity = std::max (span.velocitySum / span.count, 1.0);
+    const bool wide = span.highest - span.lowest >= 13;
+    const int lowest = span.lowest;
 
     // In a wide clip every key folds into the octave above the lowest one; OCTAVE carries the
     // octaves it was folded down by.
@@ -154,6 +180,8 @@ std::vector<keld::rowandel::ClipNote> harpNotesOf (const juce::MidiFile& midi, d
 
 juce::String KeldTarnProcessor::loadHarpClip (const juce::File& file)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     using namespace keld::rowandel;
 
     const auto failure = [&file] (const juce::String& error)
@@ -183,7 +211,7 @@ juce::String KeldTarnProcessor::loadHarpClip (const juce::File& file)
 
     const Held before = currentHeld;
 
-    std::array<float, 69> values {};
+    keld::rowandel::Values values {};
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = harpParams[i]->convertFrom0to1 (harpParams[i]->getValue());
 

@@ -7,7 +7,6 @@
 namespace
 {
 /** The joint program list: 40 tower programs, then 109 harp programs. */
-constexpr int numFactoryPrograms = keld::tarn::numPrograms;
 
 const std::array<const char*, keld::MidiMap::numActions> actionNames {
     "RANDOM", "NEXT PRESET", "PREVIOUS PRESET", "BOB", "SINGLE"
@@ -57,6 +56,8 @@ juce::String KeldTarnProcessor::describeMidiTarget (int target) const
 //==============================================================================
 void KeldTarnProcessor::runMidi()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (midiMap == nullptr)
         return;
 
@@ -76,7 +77,7 @@ void KeldTarnProcessor::runMidi()
     const int action = map.pendingAction.exchange (-1);
     const int program = map.pendingProgram.exchange (-1);
 
-    if (program >= 0 && program < numFactoryPrograms)
+    if (program >= 0 && program < keld::tarn::numPrograms)
     {
         loadFactoryPreset (program);
         reportStatus ("MIDI  |  PROGRAM " + juce::String (program) + "  |  " + currentHeld.name.toUpperCase());
@@ -92,20 +93,20 @@ void KeldTarnProcessor::runMidi()
         case 2: // PREVIOUS PRESET
         {
             const int f = currentHeld.factory;
-            const int next = action == 1 ? (f + 1) % numFactoryPrograms
-                                         : (f + numFactoryPrograms - 1) % numFactoryPrograms;
+            const int next = action == 1 ? (f + 1) % keld::tarn::numPrograms
+                                         : (f + keld::tarn::numPrograms - 1) % keld::tarn::numPrograms;
             loadFactoryPreset (next);
             reportStatus ("MIDI  |  " + currentHeld.name.toUpperCase());
             break;
         }
 
         case 3: // BOB at each ringer's next lead end
-            towerEngine.pendingCall.store (1);
+            towerEngine.pendingCall.store (keld::tarn::Call::bob);
             reportStatus ("MIDI  |  BOB");
             break;
 
         case 4: // SINGLE
-            towerEngine.pendingCall.store (2);
+            towerEngine.pendingCall.store (keld::tarn::Call::single);
             reportStatus ("MIDI  |  SINGLE");
             break;
 

@@ -121,14 +121,18 @@ bool applyWholeArray (const std::array<juce::RangedAudioParameter*, N>& params,
 }
 } // namespace
 
-void KeldTarnProcessor::applyValues (const std::array<float, 83>& values)
+void KeldTarnProcessor::applyValues (const keld::tarn::Values& values)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (applyWholeArray (towerParams, values, {}))
         flushParametersToUndo();
 }
 
-void KeldTarnProcessor::applyHarpValues (const std::array<float, 69>& values)
+void KeldTarnProcessor::applyHarpValues (const keld::rowandel::Values& values)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const bool wrote = applyWholeArray (harpParams, values, [] (size_t row)
     {
         return keld::rowandel::getParamSpec ((int) row).kind == keld::ParamKind::momentary;
@@ -182,12 +186,16 @@ void KeldTarnProcessor::drainQueue (keld::tarn::TakeFifo& fifo, bool record)
 
 void KeldTarnProcessor::drainTake()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     drainQueue (towerEngine.takeFifo, takeRunning && ! takeFromHarp);
     drainQueue (harpEngine.takeFifo, takeRunning && takeFromHarp);
 }
 
 void KeldTarnProcessor::reportStatus (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (statusCallback)
         statusCallback (text);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/Clock.h"
+#include "core/Playhead.h"
+#include "core/TakeQueue.h"
 #include "harp/Engine.h"
 #include "harp/Lanes.h"
 #include "harp/Params.h"
@@ -7,8 +10,6 @@
 #include "tower/Engine.h"
 #include "tower/Material.h"
 #include "tower/Params.h"
-#include "core/Playhead.h"
-#include "core/TakeQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -101,10 +102,11 @@ public:
 
     /** Writes a whole tower value array: only rows that differ by more than 1e-6, each in its
         own change gesture. Message thread. */
-    void applyValues (const std::array<float, 83>& values);
+    void applyValues (const keld::tarn::Values& values);
 
-    /** Writes a whole harp value array the same way, never touching the performance keys. */
-    void applyHarpValues (const std::array<float, 69>& values);
+    /** Writes a whole harp value array the same way, never touching the performance keys.
+        Message thread. */
+    void applyHarpValues (const keld::rowandel::Values& values);
 
     /** Posts the current held material (compiled) and lanes to the engines' pending slots. */
     void postHeld();
@@ -120,13 +122,15 @@ public:
     /** One lane edit as one named step: `edit` changes the current lanes (and may change the harp
         values it is given); LANES follows the switch of `lane` (0..6). Message thread. */
     void editLane (int lane, const juce::String& label,
-                   const std::function<void (keld::rowandel::Material&, std::array<float, 69>&)>& edit);
+                   const std::function<void (keld::rowandel::Material&, keld::rowandel::Values&)>& edit);
 
     /** Ends a lane-drawing gesture: makes a step named `label` when the gesture changed any lane
-        since `laneEditBefore` was stored, switching the changed lanes and LANES on. */
+        since `laneEditBefore` was stored, switching the changed lanes and LANES on. Message
+        thread. */
     void endLaneEdit (const juce::String& label);
 
-    /** Sets harp row `index` to the plain `value` in one change gesture, even when unchanged. */
+    /** Sets harp row `index` to the plain `value` in one change gesture, even when unchanged.
+        Message thread. */
     void setHarpParameterPlain (int index, float value);
 
     /** Moves waiting take events from both engines' queues into the take list as far as a take
@@ -142,7 +146,7 @@ public:
     void applyMidiLearn (juce::MidiBuffer& midi);
 
     /** The message-thread half of MIDI learn, run by the timer: saves and reports a learned link,
-        loads a program change, carries out a MIDI action. */
+        loads a program change, carries out a MIDI action. Message thread. */
     void runMidi();
 
     /** The upper-case name of a MIDI learn target: a tower row's name, "HARP " and a harp row's
@@ -217,46 +221,54 @@ public:
     void filterMidi (juce::MidiBuffer& midi);
 
     //==============================================================================
-    // Members, in declaration order.
+    // Members, by the thread that owns them.
+
+    // Message thread only: the editor's callback, the undo history, the held state and what the
+    // RANDOM dock and the take keep.
     std::function<void (const juce::String&)> statusCallback;
-    juce::UndoManager undoManager { 30000, 50 };
-    juce::AudioProcessorValueTreeState apvts;
-
-    std::array<juce::RangedAudioParameter*, 83> towerParams {};
-    std::array<std::atomic<float>*, 83> towerRaw {};
-    std::array<float, 83> towerValues {};
-    keld::tarn::Engine towerEngine;
-
-    std::array<juce::RangedAudioParameter*, 69> harpParams {};
-    std::array<std::atomic<float>*, 69> harpRaw {};
-    std::array<float, 69> harpValues {};
-    keld::rowandel::Engine harpEngine;
-
-    juce::MidiBuffer sideBuffer;
-    int lastInstrument = -1;
-    bool takeFromHarp = false;
-
+    juce::UndoManager undoManager { 30000, 50 };    // before the parameter tree, which records into it
     Held currentHeld;
     std::optional<Held> laneEditBefore;
-    std::optional<std::array<float, 83>> originalTowerValues;
-    std::optional<std::array<float, 69>> originalHarpValues;
+    std::optional<keld::tarn::Values> originalTowerValues;
+    std::optional<keld::rowandel::Values> originalHarpValues;
     std::optional<Held> originalHeld;
-    std::array<float, 83> rollTowerValues {};
-    std::array<float, 69> rollHarpValues {};
+    keld::tarn::Values rollTowerValues {};
+    keld::rowandel::Values rollHarpValues {};
     Held rollHeld;
     bool showingOriginal = false;
     juce::Random rollRandom;
-
-    std::unique_ptr<keld::MidiMap> midiMap;
-    MidiSettings midiSettings;
-    juce::MidiBuffer scratchMidi;
     bool randomRequested = false;
     bool takeRunning = false;
+    bool takeFromHarp = false;
     std::vector<keld::tarn::TakeEvent> takeEvents;
-    double takeTempo = 120.0;
+    double takeTempo = keld::defaultTempo;
     juce::String lastTakePath;
 
+    // Shared: the parameter tree (its values are atomics the block reads), the engines (each
+    // hands over through its pending slot, pending call, take switch and queue, and view lock),
+    // the MIDI learn map (its atomics) and the MIDI settings.
+    juce::AudioProcessorValueTreeState apvts;
+    std::array<juce::RangedAudioParameter*, keld::tarn::numParams> towerParams {};
+    std::array<std::atomic<float>*, keld::tarn::numParams> towerRaw {};
+    keld::tarn::Engine towerEngine;
+    std::array<juce::RangedAudioParameter*, keld::rowandel::numParams> harpParams {};
+    std::array<std::atomic<float>*, keld::rowandel::numParams> harpRaw {};
+    keld::rowandel::Engine harpEngine;
+    std::unique_ptr<keld::MidiMap> midiMap;
+    MidiSettings midiSettings;
+
+    // Audio thread only (and the preparation, which never runs beside a block): the block's copy
+    // of the values, its scratch buffers and the instrument it played last.
+    keld::tarn::Values towerValues {};
+    keld::rowandel::Values harpValues {};
+    juce::MidiBuffer sideBuffer;
+    juce::MidiBuffer scratchMidi;
+    int lastInstrument = -1;
+
 private:
+    /** Loads the sound of a state tree of the processor's own root: its held state and its
+        parameters, with an empty history after. */
+    void loadSound (juce::ValueTree& tree);
     void flushParametersToUndo();
     void setUpMidiMap();
     void drainQueue (keld::tarn::TakeFifo& fifo, bool record);

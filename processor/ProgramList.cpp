@@ -1,8 +1,5 @@
 #include "processor/ProgramList.h"
 
-#include "harp/FactoryPresets.h"
-#include "tower/FactoryPresets.h"
-
 namespace keld::tarn
 {
 namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "harp/FactoryPresets.h"
+#include "tower/FactoryPresets.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -16,7 +19,8 @@ struct Program
 };
 
 /** Number of programs: the 40 tower presets and harp presets 1..109. */
-constexpr int numPrograms = 149;
+constexpr int numPrograms = factory::numFactoryPresets + keld::rowandel::factory::numWrittenPresets;
+static_assert (numPrograms == 149);
 
 /** The program list: the 40 tower factory presets in their order ("INIT" first), then harp
     factory presets 1 to 109 in theirs (the harp's own INIT has no program). Built on the first

@@ -87,6 +87,8 @@ void KeldTarnProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void KeldTarnProcessor::loadFactoryPreset (int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto& programs = keld::tarn::getPrograms();
     if (index < 0 || index >= (int) programs.size())
         return;
@@ -111,7 +113,7 @@ void KeldTarnProcessor::loadFactoryPreset (int index)
 
         if (instrument != instrumentHarp && instrument != instrumentTowerIntoHarp)
         {
-            std::array<float, 83> tower {};
+            keld::tarn::Values tower {};
             for (size_t i = 0; i < tower.size(); ++i)
                 tower[i] = plainValue (*towerParams[i]);
             tower[(size_t) keld::tarn::rowInstrument] = (float) instrumentHarp;
@@ -171,6 +173,8 @@ juce::File KeldTarnProcessor::getRowandelPresetFolder()
 
 bool KeldTarnProcessor::loadRowandelPreset (const juce::File& file)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto xml = keld::state::parseXmlFile (file);
     if (xml == nullptr)
         return false;
@@ -206,7 +210,7 @@ bool KeldTarnProcessor::loadRowandelPreset (const juce::File& file)
 
     if ((int) plainValue (*towerParams[(size_t) keld::tarn::rowInstrument]) == instrumentTower)
     {
-        std::array<float, 83> tower {};
+        keld::tarn::Values tower {};
         for (size_t i = 0; i < tower.size(); ++i)
             tower[i] = plainValue (*towerParams[i]);
         tower[(size_t) keld::tarn::rowInstrument] = (float) instrumentHarp;

@@ -7,6 +7,7 @@
 #include "look/HistoryPanel.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProgramList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,14 +206,8 @@ namespace ids
 
 constexpr const char* stateVersion = "1.1.0";
 
-/** Programs in the joint list (40 tower, 109 harp); a saved program index is held to it. */
-constexpr int programCount = 149;
-
-constexpr int numRingers = 4;
+using keld::tarn::numRingers;
 constexpr const char* ringerLetters[numRingers] = { "A", "B", "C", "D" };
-
-/** A ringer clip holds at most this many notes when it is read. */
-constexpr int maxClipNotes = 512;
 
 /** Clip times are kept within the engine's clip range: it plays at most this many beats. */
 constexpr double maxClipBeats = keld::tarn::Engine::EngineMaterial::maxClipBeats;
@@ -322,11 +317,72 @@ float currentPlain (const juce::RangedAudioParameter& p)
 {
     return p.convertFrom0to1 (p.getValue());
 }
+
+/** The MIDI settings of a state's "MIDI_SETTINGS" tree, each held to its range; the defaults
+    where the tree is missing. */
+void readMidiSettings (const juce::ValueTree& settings, KeldTarnProcessor::MidiSettings& into)
+{
+    int channel = 0, outChannel = 1;
+    bool programChange = true, thru = false;
+    if (settings.isValid())
+    {
+        channel = keld::state::readInt (settings.getProperty (ids::channel), 0);
+        channel = channel < 1 ? 0 : std::min (channel, 16);
+        outChannel = keld::state::readInt (settings.getProperty (ids::outChannel), 1);
+        outChannel = outChannel < 2 ? 1 : std::min (outChannel, 16);
+        programChange = (bool) settings.getProperty (ids::programChange, true);
+        thru = (bool) settings.getProperty (ids::thru, false);
+    }
+    into.channel.store (channel);
+    into.programChange.store (programChange);
+    into.thru.store (thru);
+    into.outChannel.store (outChannel);
+}
+
+/** Holds every value the parameter tree will take from `tree` to its parameter's range (a value
+    that is not a finite number takes the parameter's default), and gives every parameter the
+    state does not name its current value. (The tree takes a value from any child whose id names
+    a parameter, whatever the child's type; left to itself it would give a parameter without a
+    child its default.) */
+void holdParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts,
+                          const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    std::vector<bool> named ((size_t) KeldTarnProcessor::numParams, false);
+    for (auto child : tree)
+    {
+        if (! child.hasProperty (ids::id))
+            continue;
+        auto* p = apvts.getParameter (child.getProperty (ids::id).toString());
+        if (p == nullptr)
+            continue;
+
+        named[(size_t) p->getParameterIndex()] = true;
+        if (! child.hasProperty (ids::value))
+            continue;  // the parameter takes its default
+
+        const auto number = keld::state::finiteNumber (child.getProperty (ids::value));
+        const float plain = number ? paramPlain (*p, *number) : p->convertFrom0to1 (p->getDefaultValue());
+        child.setProperty (ids::value, plain, nullptr);
+    }
+
+    for (auto* param : parameters)
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (param);
+        if (p == nullptr || named[(size_t) p->getParameterIndex()])
+            continue;
+        juce::ValueTree child ("PARAM");
+        child.setProperty (ids::id, p->getParameterID(), nullptr);
+        child.setProperty (ids::value, currentPlain (*p), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
 } // namespace
 
 //==============================================================================
 juce::ValueTree KeldTarnProcessor::makeStateTree()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The parameter tree's own state, with every current value flushed into it.
     auto tree = apvts.copyState();
 
@@ -443,86 +499,40 @@ void KeldTarnProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto settings = takeChild (tree, ids::midiSettings);
 
     // The MIDI settings, whatever the root.
-    {
-        int channel = 0, outChannel = 1;
-        bool programChange = true, thru = false;
-        if (settings.isValid())
-        {
-            channel = keld::state::readInt (settings.getProperty (ids::channel), 0);
-            channel = channel < 1 ? 0 : std::min (channel, 16);
-            outChannel = keld::state::readInt (settings.getProperty (ids::outChannel), 1);
-            outChannel = outChannel < 2 ? 1 : std::min (outChannel, 16);
-            programChange = (bool) settings.getProperty (ids::programChange, true);
-            thru = (bool) settings.getProperty (ids::thru, false);
-        }
-        midiSettings.channel.store (channel);
-        midiSettings.programChange.store (programChange);
-        midiSettings.thru.store (thru);
-        midiSettings.outChannel.store (outChannel);
-    }
+    readMidiSettings (settings, midiSettings);
 
     if (tree.hasType (apvts.state.getType()))
-    {
-        auto loaded = std::make_unique<Held>();
-        loaded->name = tree.getProperty (ids::presetName, "INIT").toString();
-        loaded->factory = juce::jlimit (0, programCount - 1, keld::state::readInt (tree.getProperty (ids::factory), 0));
-
-        materialFromTree (tree.getChildWithName (ids::material), *loaded);
-        harpFromTree (tree.getChildWithName (ids::harp), *loaded);
-        takeChild (tree, ids::material);
-        takeChild (tree, ids::harp);
-
-        // Every value the parameter tree will take is held to its parameter's range; a value
-        // that is not a finite number takes the parameter's default. (The tree takes a value
-        // from any child whose id names a parameter, whatever the child's type.)
-        std::vector<bool> named ((size_t) numParams, false);
-        for (auto child : tree)
-        {
-            if (! child.hasProperty (ids::id))
-                continue;
-            auto* p = apvts.getParameter (child.getProperty (ids::id).toString());
-            if (p == nullptr)
-                continue;
-
-            named[(size_t) p->getParameterIndex()] = true;
-            if (! child.hasProperty (ids::value))
-                continue;  // the parameter takes its default
-
-            const auto number = keld::state::finiteNumber (child.getProperty (ids::value));
-            const float plain = number ? paramPlain (*p, *number) : p->convertFrom0to1 (p->getDefaultValue());
-            child.setProperty (ids::value, plain, nullptr);
-        }
-
-        // A parameter the state does not name keeps its current value. (Left to itself the
-        // parameter tree would give it a child without a value, and so its default.)
-        for (auto* param : getParameters())
-        {
-            auto* p = dynamic_cast<juce::RangedAudioParameter*> (param);
-            if (p == nullptr || named[(size_t) p->getParameterIndex()])
-                continue;
-            juce::ValueTree child ("PARAM");
-            child.setProperty (ids::id, p->getParameterID(), nullptr);
-            child.setProperty (ids::value, currentPlain (*p), nullptr);
-            tree.appendChild (child, nullptr);
-        }
-
-        apvts.replaceState (tree);
-
-        currentHeld = *loaded;
-        postHeld();
-
-        originalTowerValues.reset();
-        showingOriginal = false;
-
-        // Let the parameter tree record what it has taken now, so nothing it holds back lands
-        // in the fresh history later; loading a state ends with an empty history.
-        apvts.copyState();
-        undoManager.clearUndoHistory();
-    }
+        loadSound (tree);
 
     // The links, whatever the root; loading them rewrites the map file.
     if (map.isValid())
         midiMap->fromTree (map, true);
+}
+
+void KeldTarnProcessor::loadSound (juce::ValueTree& tree)
+{
+    auto loaded = std::make_unique<Held>();
+    loaded->name = tree.getProperty (ids::presetName, "INIT").toString();
+    loaded->factory = juce::jlimit (0, keld::tarn::numPrograms - 1, keld::state::readInt (tree.getProperty (ids::factory), 0));
+
+    materialFromTree (tree.getChildWithName (ids::material), *loaded);
+    harpFromTree (tree.getChildWithName (ids::harp), *loaded);
+    takeChild (tree, ids::material);
+    takeChild (tree, ids::harp);
+
+    holdParameterValues (tree, apvts, getParameters());
+    apvts.replaceState (tree);
+
+    currentHeld = *loaded;
+    postHeld();
+
+    originalTowerValues.reset();
+    showingOriginal = false;
+
+    // Let the parameter tree record what it has taken now, so nothing it holds back lands in the
+    // fresh history later; loading a state ends with an empty history.
+    apvts.copyState();
+    undoManager.clearUndoHistory();
 }
 
 //==============================================================================
@@ -563,7 +573,7 @@ void KeldTarnProcessor::materialFromTree (const juce::ValueTree& tree, Held& tar
         clip = keld::tarn::RingerClip {};
         for (const auto& piece : splitAt (tree.getProperty (ringerKey ("ringerClip", r)).toString(), ' ', true))
         {
-            if ((int) clip.notes.size() >= maxClipNotes)
+            if ((int) clip.notes.size() >= keld::tarn::RingerClip::maxNotes)
                 break;
 
             const auto parts = splitAt (piece, ':', true);
@@ -623,6 +633,8 @@ void KeldTarnProcessor::harpFromTree (const juce::ValueTree& tree, Held& target)
 //==============================================================================
 bool KeldTarnProcessor::saveUserPreset (const juce::File& chosen)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (chosen == juce::File())
         return false;
 
@@ -643,6 +655,8 @@ bool KeldTarnProcessor::saveUserPreset (const juce::File& chosen)
 
 bool KeldTarnProcessor::loadUserPreset (const juce::File& file)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto xml = keld::state::parseXmlFile (file);
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
         return false;

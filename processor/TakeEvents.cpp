@@ -4,6 +4,8 @@
 
 void KeldTarnProcessor::stopTake()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! takeRunning)
         return;
 

@@ -264,8 +264,99 @@ juce::String readTowerClip (const juce::File& file, keld::tarn::Clip& clip)
 }
 } // namespace
 
+namespace keld::tarn
+{
+namespace
+{
+/** What a clip became: the status text and the end of the undo step's name. */
+struct ClipOutcome
+{
+    juce::String status;
+    const char* ending = "";
+};
+
+ClipOutcome clipAsTown (const Clip& clip, const juce::String& name, KeldTarnProcessor::Held& held, Values& values)
+{
+    auto& material = held.material;
+    material.town = readTown (clip);
+    held.townFromClip = true;
+
+    const auto key = findKey (keyHistogram (clip));
+    values[(size_t) rowKey] = (float) key.tonic;
+    values[(size_t) rowScale] = key.minor ? 1.0f : 0.0f;
+    values[(size_t) rowTownOn] = 1.0f;
+
+    static const char* const keyNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    juce::StringArray chords;
+    for (const auto& chord : material.town)
+        chords.add (nameChord (chord));
+
+    return { "TOWN  |  " + name + "  |  " + juce::String ((int) material.town.size()) + " BARS  |  "
+                 + keyNames[key.tonic] + " " + getParamSpec (rowScale).choices[key.minor ? 1 : 0] + "  |  "
+                 + chords.joinIntoString (" "),
+             " AS TOWN" };
+}
+
+ClipOutcome clipAsBells (const Clip& clip, const juce::String& name, KeldTarnProcessor::Held& held)
+{
+    auto& bells = held.material.bells;
+    bells = readBells (clip);
+
+    juce::StringArray names;
+    for (const int bell : bells)
+        names.add (noteName (bell));
+
+    return { "BELLS  |  " + name + "  |  " + names.joinIntoString (" "), " AS BELLS" };
+}
+
+juce::String letterOf (int ringer)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + ringer));
+}
+
+ClipOutcome clipAsCard (const Clip& clip, const juce::String& name, int ringer, KeldTarnProcessor::Held& held, Values& values)
+{
+    auto& card = held.material.cards[(size_t) ringer];
+    card = readCard (clip);
+
+    values[(size_t) ringerRow (ringer, fieldOn)] = 1.0f;
+    values[(size_t) ringerRow (ringer, fieldCard)] = (float) CardKind::clip;
+
+    return { "CARD " + letterOf (ringer) + "  |  " + name + "  |  " + juce::String (card.length) + " STEPS", " AS CARD" };
+}
+
+ClipOutcome clipAsRingerClip (const Clip& clip, const juce::String& name, int ringer, KeldTarnProcessor::Held& held,
+                              Values& values)
+{
+    constexpr double maxBeats = 64.0;
+
+    auto& target = held.material.ringerClips[(size_t) ringer];
+    target.notes.clear();
+    const auto kept = std::min (clip.notes.size(), (size_t) RingerClip::maxNotes);
+    target.notes.reserve (kept);
+    for (size_t i = 0; i < kept; ++i)
+    {
+        const auto& note = clip.notes[i];
+        target.notes.push_back ({ note.start, note.length, note.note, note.velocity });
+    }
+    target.beats = std::min (clip.length, maxBeats);
+
+    values[(size_t) ringerRow (ringer, fieldOn)] = 1.0f;
+    values[(size_t) ringerRow (ringer, fieldMethod)] = (float) Ringing::clip;
+    values[(size_t) ringerRow (ringer, fieldCard)] = (float) CardKind::plain;
+    values[(size_t) ringerRow (ringer, fieldGate)] = 1.0f;
+
+    return { "RINGER " + letterOf (ringer) + "  |  " + name + "  |  " + juce::String ((int) kept) + " NOTES, "
+                 + juce::String (target.beats / 4.0, 1) + " BARS  |  REVERSE AND RE-KEY BEND IT",
+             " AS RINGER" };
+}
+} // namespace
+} // namespace keld::tarn
+
 juce::String KeldTarnProcessor::loadClip (const juce::File& file, ClipUse use, int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     using namespace keld::tarn;
 
     if (use == clipHarpLanes)
@@ -284,93 +375,19 @@ juce::String KeldTarnProcessor::loadClip (const juce::File& file, ClipUse use, i
     const auto name = clip.name.toUpperCase();
     const Held before = currentHeld;
 
-    std::array<float, 83> values {};
+    Values values {};
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = towerParams[i]->convertFrom0to1 (towerParams[i]->getValue());
 
-    auto& material = currentHeld.material;
     const int ringer = juce::jlimit (0, numRingers - 1, index);
-    const juce::String letter = juce::String::charToString ((juce::juce_wchar) ('A' + ringer));
 
-    juce::String status;
-    juce::String ending;
-
+    ClipOutcome outcome;
     switch (use)
     {
-        case clipTown:
-        {
-            material.town = readTown (clip);
-            currentHeld.townFromClip = true;
-
-            const auto key = findKey (keyHistogram (clip));
-            values[(size_t) rowKey] = (float) key.tonic;
-            values[(size_t) rowScale] = key.minor ? 1.0f : 0.0f;
-            values[(size_t) rowTownOn] = 1.0f;
-
-            static const char* const keyNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-            juce::StringArray chords;
-            for (const auto& chord : material.town)
-                chords.add (nameChord (chord));
-
-            status = "TOWN  |  " + name + "  |  " + juce::String ((int) material.town.size()) + " BARS  |  "
-                     + keyNames[key.tonic] + " " + getParamSpec (rowScale).choices[key.minor ? 1 : 0] + "  |  "
-                     + chords.joinIntoString (" ");
-            ending = " AS TOWN";
-            break;
-        }
-
-        case clipBells:
-        {
-            material.bells = readBells (clip);
-
-            juce::StringArray names;
-            for (const int bell : material.bells)
-                names.add (noteName (bell));
-
-            status = "BELLS  |  " + name + "  |  " + names.joinIntoString (" ");
-            ending = " AS BELLS";
-            break;
-        }
-
-        case clipCard:
-        {
-            material.cards[(size_t) ringer] = readCard (clip);
-
-            values[(size_t) ringerRow (ringer, fieldOn)] = 1.0f;
-            values[(size_t) ringerRow (ringer, fieldCard)] = (float) CardKind::clip;
-
-            status = "CARD " + letter + "  |  " + name + "  |  " + juce::String (material.cards[(size_t) ringer].length) + " STEPS";
-            ending = " AS CARD";
-            break;
-        }
-
-        case clipRingerClip:
-        {
-            constexpr int maxNotes = 512;
-            constexpr double maxBeats = 64.0;
-
-            auto& target = material.ringerClips[(size_t) ringer];
-            target.notes.clear();
-            const auto kept = std::min (clip.notes.size(), (size_t) maxNotes);
-            target.notes.reserve (kept);
-            for (size_t i = 0; i < kept; ++i)
-            {
-                const auto& note = clip.notes[i];
-                target.notes.push_back ({ note.start, note.length, note.note, note.velocity });
-            }
-            target.beats = std::min (clip.length, maxBeats);
-
-            values[(size_t) ringerRow (ringer, fieldOn)] = 1.0f;
-            values[(size_t) ringerRow (ringer, fieldMethod)] = (float) Ringing::clip;
-            values[(size_t) ringerRow (ringer, fieldCard)] = (float) CardKind::plain;
-            values[(size_t) ringerRow (ringer, fieldGate)] = 1.0f;
-
-            status = "RINGER " + letter + "  |  " + name + "  |  " + juce::String ((int) kept) + " NOTES, "
-                     + juce::String (target.beats / 4.0, 1) + " BARS  |  REVERSE AND RE-KEY BEND IT";
-            ending = " AS RINGER";
-            break;
-        }
-
+        case clipTown:       outcome = clipAsTown (clip, name, currentHeld, values); break;
+        case clipBells:      outcome = clipAsBells (clip, name, currentHeld); break;
+        case clipCard:       outcome = clipAsCard (clip, name, ringer, currentHeld, values); break;
+        case clipRingerClip: outcome = clipAsRingerClip (clip, name, ringer, currentHeld, values); break;
         case clipHarpLanes:
         default:
             break;
@@ -380,9 +397,9 @@ juce::String KeldTarnProcessor::loadClip (const juce::File& file, ClipUse use, i
 
     // Anything still waiting in the tree belongs to the step before this one.
     flushParametersToUndo();
-    undoManager.beginNewTransaction (ui::HistoryPanel::name ("CLIP  " + clip.name + ending));
+    undoManager.beginNewTransaction (ui::HistoryPanel::name ("CLIP  " + clip.name + outcome.ending));
     applyValues (values);
     addHeldStep (before);
 
-    return status;
+    return outcome.status;
 }

@@ -36,9 +36,9 @@ size_t heapBytes (const KeldTarnProcessor::Held& held)
 }
 
 /** The plain values of all 69 harp parameters as they stand. */
-std::array<float, 69> readHarpValues (const std::array<juce::RangedAudioParameter*, 69>& params)
+keld::rowandel::Values readHarpValues (const std::array<juce::RangedAudioParameter*, keld::rowandel::numParams>& params)
 {
-    std::array<float, 69> values {};
+    keld::rowandel::Values values {};
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = params[i]->convertFrom0to1 (params[i]->getValue());
     return values;
@@ -48,6 +48,8 @@ std::array<float, 69> readHarpValues (const std::array<juce::RangedAudioParamete
 //==============================================================================
 void KeldTarnProcessor::addHeldStep (const Held& before)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     /** Swaps the whole held state between before and after; both halves go to the engines on
         every swap. */
     class HeldSwap : public juce::UndoableAction
@@ -104,8 +106,10 @@ void KeldTarnProcessor::addHeldStep (const Held& before)
 
 //==============================================================================
 void KeldTarnProcessor::editLane (int lane, const juce::String& label,
-                                  const std::function<void (keld::rowandel::Material&, std::array<float, 69>&)>& edit)
+                                  const std::function<void (keld::rowandel::Material&, keld::rowandel::Values&)>& edit)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const Held before = currentHeld;
     auto values = readHarpValues (harpParams);
 
@@ -126,6 +130,8 @@ void KeldTarnProcessor::editLane (int lane, const juce::String& label,
 
 void KeldTarnProcessor::endLaneEdit (const juce::String& label)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! laneEditBefore.has_value())
         return;
 
@@ -167,6 +173,8 @@ void KeldTarnProcessor::endLaneEdit (const juce::String& label)
 //==============================================================================
 void KeldTarnProcessor::setHarpParameterPlain (int index, float value)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     jassert (index >= 0 && index < numHarpParams);
     auto* p = harpParams[(size_t) index];
     p->beginChangeGesture();

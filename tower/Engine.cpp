@@ -53,7 +53,7 @@ Engine::EngineMaterial Engine::EngineMaterial::from (const Material& m)
 
         const auto& clip = m.ringerClips[(size_t) r];
         auto& slot = out.clips[r];
-        const int taken = (int) std::min<size_t> (clip.notes.size(), (size_t) maxClipNotes);
+        const int taken = (int) std::min<size_t> (clip.notes.size(), (size_t) RingerClip::maxNotes);
         for (int i = 0; i < taken; ++i)
         {
             ClipNote note = clip.notes[(size_t) i];

@@ -44,6 +44,18 @@ inline constexpr std::array<TouchChoice, 9> touches { {
     { "MINE", "" },
 } };
 
+/** THE DAY's curve: its weight rises to noon over the first three quarters of the day and falls
+    to nothing by dusk, a fifth later, and stays at nothing for the last twentieth; at full weight
+    it raises COLOUR by 0.6; ringer B, C and D join once the weight reaches 1, 2 and 3 x 0.22. */
+namespace day
+{
+constexpr double noon = 0.75;
+constexpr double fall = 0.2;
+constexpr double dusk = 0.95;  // noon + fall
+constexpr float colourLift = 0.6f;
+constexpr float joinStep = 0.22f;
+} // namespace day
+
 /** The tower's ringing engine. Plain C++ with fixed capacities: after prepare() nothing on the
     audio thread allocates, locks (other than by a single try) or throws.
 
@@ -59,15 +71,13 @@ public:
     struct EngineMaterial
     {
         static constexpr int maxTownChords = 16;
-        static constexpr int maxClipNotes = 512;
         static constexpr int maxTouchCalls = 64;
-        static constexpr int numRingers = 4;
         static constexpr double maxClipBeats = 4096.0;
 
         /** One ringer's clip. */
         struct ClipSlot
         {
-            ClipNote notes[maxClipNotes] {};
+            ClipNote notes[RingerClip::maxNotes] {};
             int count = 0;
             double beats = 0.0;  // 0 for a clip without notes, else 1..4096
         };
@@ -99,8 +109,15 @@ public:
     EngineMaterial material {};
     PendingSlot<EngineMaterial> pendingMaterial;
 
-    /** The call for the next lead end: 0 none, 1 BOB, 2 SINGLE. */
-    std::atomic<int> pendingCall { 0 };
+    /** The call for the next lead end (plain: none), stored by the call keys, the editor's keys
+        and the MIDI actions. */
+    std::atomic<Call> pendingCall { Call::plain };
+
+    /** The call keys, with CALL KEYS on: C0 calls BOB, D0 SINGLE, and no key below C1 becomes a
+        bell. */
+    static constexpr int bobKey = 24;
+    static constexpr int singleKey = 26;
+    static constexpr int lowestBellKey = 36;
 
     /** Take recording: the message thread's switch, the block's own copy of it, and the queue of
         recorded events (this engine writes, the processor drains). */
@@ -234,7 +251,7 @@ public:
     // Bells.
     FixedVec<int, 8> currentBells {};
     FixedVec<int, 8> lastVoicing {};
-    int bellSource = 0;                  // 0 none, 1 keys, 2 clip bells, 3 town, 4 home
+    BellSource bellSource = BellSource::none;
     int townIndex = -1;                  // the town chord of the bells, -1 when not from the town
 
     // Clock.
@@ -300,6 +317,39 @@ public:
     static double fillHash (std::int64_t step, int ringer) noexcept;
     /** The calls of a TOUCH choice: the table's, or the material's own for MINE. */
     const char* touchCalls (int touch, int& length) const noexcept;
+    /** Whether THE DAY lets a ringer ring now. */
+    bool dayLetsIn (int ringer) const noexcept;
+    /** Whether THE DAY fills the rest at card step `step` of a ringer. */
+    bool dayFills (std::int64_t step, int ringer) const noexcept;
+
+private:
+    /** Where the block lies on the tower's beat line. */
+    struct BlockTime
+    {
+        double start = 0.0;         // the beat of the block's first sample
+        double end = 0.0;           // the beat where it ends
+        double previousEnd = -1.0;  // where the block before it ended; -1 when the clock was not running
+        bool clockRuns = false;
+    };
+
+    BlockTime runClock (const Playhead& playhead) noexcept;
+    /** Follows a host's transport; returns whether the own clock counts instead. */
+    bool followHost (const Playhead& playhead, BlockTime& time) noexcept;
+    /** Counts the own clock on by this block; returns the beat of its first sample. */
+    double countOwnClock() noexcept;
+    void ringPieces (Values& local, const Values& values, const BlockTime& time, int numerator) noexcept;
+    bool anyClipRinger (const Values& values) const noexcept;
+    void pressKey (int note, bool latch) noexcept;
+
+    FixedVec<int, 8> bellsFromKeys (const Values& local, const int* keys, int keyCount) const noexcept;
+    static FixedVec<int, 8> bellPartials (int note, int bellCount) noexcept;
+    FixedVec<int, 8> bellsFromTown (const Values& local, double beat, int numerator, BellSource& source,
+                                    int& town) const noexcept;
+    /** The chord `note` has in KEY and SCALE at `colour`, laid out on the bells. */
+    FixedVec<int, 8> voiceChordOf (const Values& local, int note, float colour) const noexcept;
+    FixedVec<int, 8> voiceOnBells (const Values& local, const FixedVec<int, 12>& pitchClasses, int rootPc) const noexcept;
+    /** New bells restart the ringers whose bell count or method no longer fits. */
+    void takeNewBells (const Values& local, const FixedVec<int, 8>& bells) noexcept;
 };
 
 static_assert (std::is_trivially_copyable_v<Engine::EngineMaterial>,

@@ -134,13 +134,34 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     double tempo = playhead.standalone ? (double) realValue (values[rowTempo], 40.0f, 240.0f)
                                        : playableTempo (playhead.tempo);
     samplesPerBeat = sampleRate * 60.0 / tempo;
-    const double beats = blockSamples / samplesPerBeat;
 
     // Clock.
-    const bool keys = holding || latchedCount > 0;
-    bool clockRuns = false;
+    const BlockTime time = runClock (playhead);
+
+    // Take marker.
+    if (followTakeSwitch (takeArmed, takeActive))
+        takeFifo.push (TakeEvent::tempoMarker (time.start, (float) tempo));
+
+    if (! time.clockRuns)
+        carriedCount = 0;  // held-over notes go when the clock stops
+
+    // THE DAY, the bells, the calls and the ringers, in pieces split at the bar lines.
+    Values local = values;
+    ringPieces (local, values, time, std::max (playhead.numerator, 1));
+
+    // Held-over notes wait on, sounding notes end or move on.
+    releaseNotes();
+
+    // Snapshot.
+    publishView (local);
+}
+
+Engine::BlockTime Engine::runClock (const Playhead& playhead) noexcept
+{
+    const double beats = blockSamples / samplesPerBeat;
+    BlockTime time;
+    time.start = clockBeat;
     bool ownCounts = false;
-    double start = clockBeat;
 
     if (playhead.standalone)
     {
@@ -149,111 +170,107 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     }
     else
     {
-        if (! playhead.playing && ! keys && hostWasPlaying)
-        {
-            carriedCount = 0;
-            endAllNotes();
-        }
-        hostWasPlaying = playhead.playing;
-
-        if (playhead.playing)
-        {
-            start = std::clamp (finiteOr (playhead.position, 0.0), -farthestBeat, farthestBeat);
-            ownClockRunning = false;
-            clockRuns = true;
-        }
-        else if (keys)
-        {
-            ownCounts = true;
-        }
-        else
-        {
-            ownClockRunning = false;
-            start = clockBeat;
-        }
+        ownCounts = followHost (playhead, time);
     }
 
-    timeOriginBeat = start;
+    timeOriginBeat = time.start;
     timeOriginSample = 0;
 
     if (ownCounts)
     {
-        // The own clock counts samples from an origin, so that the beat at any sample comes out
-        // the same however the samples were cut into blocks.
-        if (! ownClockRunning)
-        {
-            for (auto& rs : ringers)
-                rs.lastStep = -1;
-            ownClockSample = 0;
-            ownClock.start (0.0, 0, samplesPerBeat);
-        }
-        else if (! ownClock.runsAt (samplesPerBeat))
-        {
-            ownClock.start (clockBeat, ownClockSample, samplesPerBeat);  // a new tempo counts on from where the clock stands
-        }
-
-        start = ownClock.beatAt (ownClockSample);
-        timeOriginBeat = ownClock.originBeat;
-        timeOriginSample = ownClock.samplesTo (ownClockSample);
-
-        ownClockRunning = true;
-        ownClockSample += blockSamples;
-        clockBeat = ownClock.beatAt (ownClockSample);
-        clockRuns = true;
+        time.start = countOwnClock();
+        time.clockRuns = true;
     }
 
-    blockStartBeat = start;
-    const double end = ownCounts ? clockBeat : start + beats;
-    const double previousEnd = lastBlockEnd;
-    lastBlockEnd = clockRuns ? end : -1.0;
+    blockStartBeat = time.start;
+    time.end = ownCounts ? clockBeat : time.start + beats;
+    time.previousEnd = lastBlockEnd;
+    lastBlockEnd = time.clockRuns ? time.end : -1.0;
+    return time;
+}
 
-    // Take marker.
-    if (followTakeSwitch (takeArmed, takeActive))
-        takeFifo.push (TakeEvent::tempoMarker (start, (float) tempo));
+bool Engine::followHost (const Playhead& playhead, BlockTime& time) noexcept
+{
+    const bool keys = holding || latchedCount > 0;
 
-    if (! clockRuns)
-        carriedCount = 0;  // held-over notes go when the clock stops
+    if (! playhead.playing && ! keys && hostWasPlaying)
+    {
+        carriedCount = 0;
+        endAllNotes();
+    }
+    hostWasPlaying = playhead.playing;
 
-    // THE DAY, the bells, the calls and the ringers, in pieces split at the bar lines.
-    const int numerator = std::max (playhead.numerator, 1);
-    Values local = values;
+    if (playhead.playing)
+    {
+        time.start = std::clamp (finiteOr (playhead.position, 0.0), -farthestBeat, farthestBeat);
+        ownClockRunning = false;
+        time.clockRuns = true;
+        return false;
+    }
 
-    double pieceStart = start;
-    double pieceBeat = start + barTolerance;  // the beat that decides the piece's bar
-    double nextBar = (std::floor ((start + barTolerance) / numerator) + 1.0) * numerator;
+    if (keys)
+        return true;  // keys held with the transport stopped: the own clock counts
+
+    ownClockRunning = false;
+    time.start = clockBeat;
+    return false;
+}
+
+double Engine::countOwnClock() noexcept
+{
+    // The own clock counts samples from an origin, so that the beat at any sample comes out the
+    // same however the samples were cut into blocks.
+    if (! ownClockRunning)
+    {
+        for (auto& rs : ringers)
+            rs.lastStep = -1;
+        ownClockSample = 0;
+        ownClock.start (0.0, 0, samplesPerBeat);
+    }
+    else if (! ownClock.runsAt (samplesPerBeat))
+    {
+        ownClock.start (clockBeat, ownClockSample, samplesPerBeat);  // a new tempo counts on from where the clock stands
+    }
+
+    const double start = ownClock.beatAt (ownClockSample);
+    timeOriginBeat = ownClock.originBeat;
+    timeOriginSample = ownClock.samplesTo (ownClockSample);
+
+    ownClockRunning = true;
+    ownClockSample += blockSamples;
+    clockBeat = ownClock.beatAt (ownClockSample);
+    return start;
+}
+
+void Engine::ringPieces (Values& local, const Values& values, const BlockTime& time, int numerator) noexcept
+{
+    double pieceStart = time.start;
+    double pieceBeat = time.start + barTolerance;  // the beat that decides the piece's bar
+    double nextBar = (std::floor ((time.start + barTolerance) / numerator) + 1.0) * numerator;
 
     for (int piece = 0;; ++piece)
     {
-        double pieceEnd = end;
+        double pieceEnd = time.end;
         bool lastPiece = true;
-        if (clockRuns && nextBar - barTolerance < end && nextBar - barTolerance > pieceStart && piece < 4096)
+        if (time.clockRuns && nextBar - barTolerance < time.end && nextBar - barTolerance > pieceStart && piece < 4096)
         {
             pieceEnd = nextBar - barTolerance;
             lastPiece = false;
         }
 
-        shapeDay (local, values, clockRuns, pieceBeat, numerator);
-        chooseBells (local, clockRuns, pieceBeat, numerator);
+        shapeDay (local, values, time.clockRuns, pieceBeat, numerator);
+        chooseBells (local, time.clockRuns, pieceBeat, numerator);
 
         if (piece == 0)
         {
             distributeCall (local);
-            if (clockRuns)
+            if (time.clockRuns)
                 ringDueNotes (local);
         }
 
-        if (clockRuns)
-        {
-            bool anyClip = false;
+        if (time.clockRuns && (! currentBells.empty() || anyClipRinger (local)))
             for (int r = 0; r < numRingers; ++r)
-                anyClip = anyClip || (isOn (local[ringerRow (r, fieldOn)])
-                                      && intValue (local[ringerRow (r, fieldMethod)], 0, 8) == Ringing::clip
-                                      && material.clips[r].count > 0);
-
-            if (! currentBells.empty() || anyClip)
-                for (int r = 0; r < numRingers; ++r)
-                    ringRinger (r, local, pieceStart, pieceEnd, piece == 0 ? previousEnd : pieceStart);
-        }
+                ringRinger (r, local, pieceStart, pieceEnd, piece == 0 ? time.previousEnd : pieceStart);
 
         if (lastPiece)
             break;
@@ -262,12 +279,15 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
         pieceBeat = nextBar;
         nextBar += numerator;
     }
+}
 
-    // Held-over notes wait on, sounding notes end or move on.
-    releaseNotes();
-
-    // Snapshot.
-    publishView (local);
+bool Engine::anyClipRinger (const Values& values) const noexcept
+{
+    for (int r = 0; r < numRingers; ++r)
+        if (isOn (values[ringerRow (r, fieldOn)]) && intValue (values[ringerRow (r, fieldMethod)], 0, 8) == Ringing::clip
+            && material.clips[r].count > 0)
+            return true;
+    return false;
 }
 
 //==============================================================================
@@ -293,33 +313,23 @@ void Engine::readInput (const Values& values, const juce::MidiBuffer& input) noe
         if (noteOn)
         {
             const int note = d[1] & 0x7f;
-            if (callKeys && note <= 35)
+            if (callKeys && note < lowestBellKey)
             {
-                if (note == 24)
-                    pendingCall.store (1);
-                else if (note == 26)
-                    pendingCall.store (2);
+                if (note == bobKey)
+                    pendingCall.store (Call::bob);
+                else if (note == singleKey)
+                    pendingCall.store (Call::single);
                 continue;
             }
 
-            if (latch && ! holding)
-                latchedCount = 0;  // a new chord starts
-
-            removeKey (heldKeys, heldCount, note);
-            if (heldCount < maxKeys)
-                heldKeys[heldCount++] = note;
-
-            if (latch && ! containsKey (latchedKeys, latchedCount, note) && latchedCount < maxKeys)
-                latchedKeys[latchedCount++] = note;
-
-            holding = true;
+            pressKey (note, latch);
             if (thru)
                 output.addEvent (d, meta.numBytes, position);
         }
         else if (noteOffEvent)
         {
             const int note = d[1] & 0x7f;
-            if (callKeys && note < 36)
+            if (callKeys && note < lowestBellKey)
                 continue;
 
             removeKey (heldKeys, heldCount, note);
@@ -344,6 +354,21 @@ void Engine::readInput (const Values& values, const juce::MidiBuffer& input) noe
     holding = heldCount > 0;
 }
 
+void Engine::pressKey (int note, bool latch) noexcept
+{
+    if (latch && ! holding)
+        latchedCount = 0;  // a new chord starts
+
+    removeKey (heldKeys, heldCount, note);
+    if (heldCount < maxKeys)
+        heldKeys[heldCount++] = note;
+
+    if (latch && ! containsKey (latchedKeys, latchedCount, note) && latchedCount < maxKeys)
+        latchedKeys[latchedCount++] = note;
+
+    holding = true;
+}
+
 void Engine::shapeDay (Values& local, const Values& values, bool clockRuns, double beat, int numerator) noexcept
 {
     local[(size_t) rowColour] = values[(size_t) rowColour];
@@ -365,19 +390,19 @@ void Engine::shapeDay (Values& local, const Values& values, bool clockRuns, doub
     const double f = p / bars;
 
     double w = 0.0;
-    if (f < 0.75)
+    if (f < day::noon)
     {
-        const double x = std::clamp (f / 0.75, 0.0, 1.0);
+        const double x = std::clamp (f / day::noon, 0.0, 1.0);
         w = x * x * (3.0 - 2.0 * x);
     }
-    else if (f < 0.95)
+    else if (f < day::dusk)
     {
-        const double x = std::clamp ((f - 0.75) / 0.2, 0.0, 1.0);
+        const double x = std::clamp ((f - day::noon) / day::fall, 0.0, 1.0);
         w = 1.0 - x * x * (3.0 - 2.0 * x);
     }
 
     dayWeight = (float) (w * realValue (values[rowDayDepth], 0.0f, 1.0f));
-    local[(size_t) rowColour] = std::min (realValue (values[rowColour], 0.0f, 1.0f) + 0.6f * dayWeight, 1.0f);
+    local[(size_t) rowColour] = std::min (realValue (values[rowColour], 0.0f, 1.0f) + day::colourLift * dayWeight, 1.0f);
 
     if (lastDayBar >= 0 && bar < lastDayBar)
     {
@@ -396,108 +421,124 @@ void Engine::shapeDay (Values& local, const Values& values, bool clockRuns, doub
 void Engine::chooseBells (const Values& local, bool clockRuns, double beat, int numerator) noexcept
 {
     FixedVec<int, 8> bells;
-    int source = 0;
+    BellSource source = BellSource::none;
     int town = -1;
 
     const int* keys = holding ? heldKeys : latchedKeys;
     const int keyCount = holding ? heldCount : latchedCount;
 
-    const int bellCount = intValue (local[rowBells], 3, 8);
-    const float spread = realValue (local[rowSpread], 0.0f, 1.0f);
-    const int low = intValue (local[rowLow], 24, 72);
-    const int key = intValue (local[rowKey], 0, 11);
-    const auto scale = (Scale) intValue (local[rowScale], 0, 7);
-
     if (keyCount > 0)
     {
-        source = 1;
-        const int last = keys[keyCount - 1];
-
-        switch (intValue (local[rowInput], 0, 2))
-        {
-            case 0:  // FOLLOW
-                bells = followBells (keys, keyCount);
-                break;
-
-            case 1:  // CHORD
-            {
-                int rootPc = 0;
-                const auto tones = chordTones (last, key, scale, realValue (local[rowColour], 0.0f, 1.0f), rootPc);
-                bells = voice (pitchClassesOf (tones, rootPc), rootPc, bellCount, spread, low, lastVoicing);
-                break;
-            }
-
-            default:  // BELL: the partials of one bell struck on the last key
-            {
-                static constexpr int partials[8] = { 0, 3, 7, 12, -12, 19, 24, 15 };
-                const int count = std::max (bellCount, 3);
-                int notes[8] {};
-                int n = 0;
-                for (int i = 0; i < count; ++i)
-                {
-                    const int p = last + partials[i];
-                    if (p >= 0 && p <= 127)
-                        notes[n++] = p;
-                }
-                for (int i = 1; i < n; ++i)  // highest first
-                    for (int j = i; j > 0 && notes[j - 1] < notes[j]; --j)
-                        std::swap (notes[j - 1], notes[j]);
-                for (int i = 0; i < n; ++i)
-                    bells.push (notes[i]);
-                break;
-            }
-        }
+        source = BellSource::keys;
+        bells = bellsFromKeys (local, keys, keyCount);
     }
     else if (! material.bells.empty())
     {
-        source = 2;
+        source = BellSource::clipBells;
         bells = material.bells;
     }
     else if (isOn (local[rowTownOn]) && clockRuns && material.townCount > 0)
     {
-        const int chords = std::min (material.townCount, EngineMaterial::maxTownChords);
-        const double bar = std::floor (std::clamp (beat, -farthestBeat, farthestBeat) / numerator);
-        town = (int) positiveRemainder (bar, chords);
-        town = std::clamp (town, 0, chords - 1);
-
-        if (dayActive && dayBar == dayBars - 1)
-        {
-            // The last bar of the day comes home to the key's own chord.
-            source = 4;
-            int rootPc = 0;
-            const auto tones = chordTones (key + 48, key, scale, 0.0f, rootPc);
-            bells = voice (pitchClassesOf (tones, rootPc), rootPc, bellCount, spread, low, lastVoicing);
-        }
-        else
-        {
-            const auto& chord = material.town[town];
-            if (chord.empty())
-            {
-                source = 0;
-            }
-            else
-            {
-                source = 3;
-                FixedVec<int, 12> pcs;
-                bool seen[12] {};
-                for (const int note : chord)
-                {
-                    const int pc = pitchClass (note);
-                    if (! seen[pc])
-                    {
-                        seen[pc] = true;
-                        pcs.push (pc);
-                    }
-                }
-                bells = voice (pcs, chordRoot (chord.items, chord.count), bellCount, spread, low, lastVoicing);
-            }
-        }
+        bells = bellsFromTown (local, beat, numerator, source, town);
     }
 
     bellSource = source;
     townIndex = town;
+    takeNewBells (local, bells);
+}
 
-    // New bells.
+FixedVec<int, 8> Engine::bellsFromKeys (const Values& local, const int* keys, int keyCount) const noexcept
+{
+    const int last = keys[keyCount - 1];
+
+    switch (intValue (local[rowInput], 0, 2))
+    {
+        case 0:  // FOLLOW
+            return followBells (keys, keyCount);
+
+        case 1:  // CHORD
+            return voiceChordOf (local, last, realValue (local[rowColour], 0.0f, 1.0f));
+
+        default:  // BELL: the partials of one bell struck on the last key
+            return bellPartials (last, intValue (local[rowBells], 3, 8));
+    }
+}
+
+FixedVec<int, 8> Engine::bellPartials (int note, int bellCount) noexcept
+{
+    static constexpr int partials[8] = { 0, 3, 7, 12, -12, 19, 24, 15 };
+    const int count = std::max (bellCount, 3);
+    int notes[8] {};
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int p = note + partials[i];
+        if (p >= 0 && p <= 127)
+            notes[n++] = p;
+    }
+    for (int i = 1; i < n; ++i)  // highest first
+        for (int j = i; j > 0 && notes[j - 1] < notes[j]; --j)
+            std::swap (notes[j - 1], notes[j]);
+
+    FixedVec<int, 8> bells;
+    for (int i = 0; i < n; ++i)
+        bells.push (notes[i]);
+    return bells;
+}
+
+FixedVec<int, 8> Engine::bellsFromTown (const Values& local, double beat, int numerator, BellSource& source,
+                                        int& town) const noexcept
+{
+    const int chords = std::min (material.townCount, EngineMaterial::maxTownChords);
+    const double bar = std::floor (std::clamp (beat, -farthestBeat, farthestBeat) / numerator);
+    town = (int) positiveRemainder (bar, chords);
+    town = std::clamp (town, 0, chords - 1);
+
+    if (dayActive && dayBar == dayBars - 1)
+    {
+        // The last bar of the day comes home to the key's own chord.
+        source = BellSource::home;
+        const int key = intValue (local[rowKey], 0, 11);
+        return voiceChordOf (local, key + 48, 0.0f);
+    }
+
+    const auto& chord = material.town[town];
+    if (chord.empty())
+    {
+        source = BellSource::none;
+        return {};
+    }
+
+    source = BellSource::town;
+    FixedVec<int, 12> pcs;
+    bool seen[12] {};
+    for (const int note : chord)
+    {
+        const int pc = pitchClass (note);
+        if (! seen[pc])
+        {
+            seen[pc] = true;
+            pcs.push (pc);
+        }
+    }
+    return voiceOnBells (local, pcs, chordRoot (chord.items, chord.count));
+}
+
+FixedVec<int, 8> Engine::voiceChordOf (const Values& local, int note, float colour) const noexcept
+{
+    int rootPc = 0;
+    const auto tones = chordTones (note, intValue (local[rowKey], 0, 11), (Scale) intValue (local[rowScale], 0, 7), colour, rootPc);
+    return voiceOnBells (local, pitchClassesOf (tones, rootPc), rootPc);
+}
+
+FixedVec<int, 8> Engine::voiceOnBells (const Values& local, const FixedVec<int, 12>& pitchClasses, int rootPc) const noexcept
+{
+    return voice (pitchClasses, rootPc, intValue (local[rowBells], 3, 8), realValue (local[rowSpread], 0.0f, 1.0f),
+                  intValue (local[rowLow], 24, 72), lastVoicing);
+}
+
+void Engine::takeNewBells (const Values& local, const FixedVec<int, 8>& bells) noexcept
+{
     if (bells == currentBells)
         return;
 
@@ -519,12 +560,12 @@ void Engine::chooseBells (const Values& local, bool clockRuns, double beat, int 
 
 void Engine::distributeCall (const Values& values) noexcept
 {
-    const int call = pendingCall.exchange (0);
-    if (call == 0)
+    const Call call = pendingCall.exchange (Call::plain);
+    if (call == Call::plain)
         return;
 
     ++callCount;
-    if (call != (int) Call::bob && call != (int) Call::single)
+    if (call != Call::bob && call != Call::single)
         return;
 
     for (int r = 0; r < numRingers; ++r)
@@ -534,7 +575,7 @@ void Engine::distributeCall (const Values& values) noexcept
             continue;
         if (g.kind == Ringing::hunt || (g.kind == Ringing::bob && g.workingBells <= 3) || g.bells <= 1)
             continue;
-        g.pendingCall = call;
+        g.pendingCall = (int) call;
     }
 }
 
@@ -625,7 +666,7 @@ void Engine::publishView (const Values& values) noexcept
         for (int i = 0; i < ViewSnapshot::maxBells; ++i)
             s.bells[(size_t) i] = i < currentBells.count ? currentBells[i] : -1;
         s.townIndex = townIndex;
-        s.bellSource = bellSource;
+        s.bellSource = (int) bellSource;
         s.dayPhase = dayActive ? dayPhase : -1.0f;
         s.dayWeight = dayActive ? dayWeight : 0.0f;
         s.dayBar = dayActive ? dayBar : 0;
@@ -638,7 +679,7 @@ void Engine::publishView (const Values& values) noexcept
             auto& v = s.ringers[(size_t) r];
             const bool on = isOn (values[ringerRow (r, fieldOn)]);
             v.on = on;
-            v.sounding = on && (r == 0 || ! dayActive || dayWeight >= 0.22f * (float) r);
+            v.sounding = on && dayLetsIn (r);
             v.method = intValue (values[ringerRow (r, fieldMethod)], 0, 8) == Ringing::clip ? (int) Ringing::clip : g.kind;
             v.place = rs.place;
             v.rowLength = g.rowLength;

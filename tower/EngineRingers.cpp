@@ -39,6 +39,22 @@ int sampleLength (double samples) noexcept
     return (int) samples;
 }
 
+/** RE-KEY: a pitch outside the bells' pitch classes moves to the nearest one within six
+    semitones, down first; one with none that near stays. */
+int nearestBellClass (int pitch, const bool (&bellClass)[12]) noexcept
+{
+    if (bellClass[pitchClass (pitch)])
+        return pitch;
+    for (int d = 1; d <= 6; ++d)
+    {
+        if (pitch - d >= 0 && bellClass[pitchClass (pitch - d)])
+            return pitch - d;
+        if (pitch + d <= 127 && bellClass[pitchClass (pitch + d)])
+            return pitch + d;
+    }
+    return pitch;
+}
+
 std::int64_t floorDiv (std::int64_t a, std::int64_t b) noexcept
 {
     const auto q = a / b;
@@ -70,6 +86,17 @@ double Engine::fillHash (std::int64_t step, int ringer) noexcept
     return (double) (x % 65536u) / 65535.0;
 }
 
+bool Engine::dayLetsIn (int ringer) const noexcept
+{
+    // Ringer A always; B, C and D once the weight reaches 0.22, 0.44 and 0.66.
+    return ringer == 0 || ! dayActive || dayWeight >= day::joinStep * (float) ringer;
+}
+
+bool Engine::dayFills (std::int64_t step, int ringer) const noexcept
+{
+    return dayWeight > 0.0f && dayWeight / 2.0 > fillHash (step, ringer);
+}
+
 bool Engine::soundedByOther (int ringer, int pitch, int offset) const noexcept
 {
     for (const auto& a : active)
@@ -93,8 +120,8 @@ void Engine::ringRinger (int r, const Values& values, double from, double to, do
     // with the next piece.
     const auto passPiece = [&] { rs.lastStep = firstStepFrom (to, rate) - 1; };
 
-    // Resting: switched off, or held back by THE DAY (B from 0.22, C from 0.44, D from 0.66).
-    if (! isOn (values[ringerRow (r, fieldOn)]) || (dayActive && r > 0 && dayWeight < 0.22f * (float) r))
+    // Resting: switched off, or held back by THE DAY.
+    if (! isOn (values[ringerRow (r, fieldOn)]) || ! dayLetsIn (r))
     {
         passPiece();
         return;
@@ -153,7 +180,7 @@ void Engine::takeStep (int r, const Values& values, double t, double rate) noexc
     int kind = stepKindOf (card, c, intValue (values[ringerRow (r, fieldShift)], 0, 7));
 
     // THE DAY fills rests.
-    if (kind == Card::under && dayWeight > 0.0f && dayWeight / 2.0 > fillHash (c, r))
+    if (kind == Card::under && dayFills (c, r))
         kind = Card::over;
 
     const bool fire = rs.ringing.kind == Ringing::fire;
@@ -273,7 +300,7 @@ void Engine::playClip (int r, const Values& values, double from, double to, doub
     auto& rs = ringers[r];
     const auto& clip = material.clips[r];
     const double B = clip.beats;
-    const int count = std::clamp (clip.count, 0, EngineMaterial::maxClipNotes);
+    const int count = std::clamp (clip.count, 0, RingerClip::maxNotes);
 
     // Built once for the piece: the card and the bells' pitch classes.
     const auto card = makeCard ((CardKind) intValue (values[ringerRow (r, fieldCard)], 0, numCardKinds - 1),
@@ -314,28 +341,14 @@ void Engine::playClip (int r, const Values& values, double from, double to, doub
             int kind = stepKindOf (card, step, shift);
             if (kind == Card::under)
             {
-                if (! (dayWeight > 0.0f && dayWeight / 2.0 > fillHash (step, r)))
+                if (! dayFills (step, r))
                     continue;
                 kind = Card::over;
             }
 
             int pitch = note.note + 12 * octave;
-            if (rekey && ! bellClass[pitchClass (pitch)])
-            {
-                for (int d = 1; d <= 6; ++d)
-                {
-                    if (pitch - d >= 0 && bellClass[pitchClass (pitch - d)])
-                    {
-                        pitch -= d;
-                        break;
-                    }
-                    if (pitch + d <= 127 && bellClass[pitchClass (pitch + d)])
-                    {
-                        pitch += d;
-                        break;
-                    }
-                }
-            }
+            if (rekey)
+                pitch = nearestBellClass (pitch, bellClass);
 
             const double u = random.nextFloat();
             const double velocity = (double) note.velocity * ringerVelocity / 100.0 * (kind == Card::knot ? 1.12 : 1.0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tower/Cards.h"
+#include "tower/Params.h"
 
 #include <array>
 #include <string>
@@ -22,6 +23,9 @@ struct ClipNote
 /** A ringer's clip for METHOD CLIP: its notes in the order they were read and its length. */
 struct RingerClip
 {
+    /** The most notes a ringer clip holds: more are not read, and not played. */
+    static constexpr int maxNotes = 512;
+
     std::vector<ClipNote> notes;
     double beats = 0.0;  // the clip's length in beats, 0 when nothing was loaded
 
@@ -35,8 +39,8 @@ struct Material
 {
     std::vector<std::vector<int>> town;          // chords as lists of MIDI notes, one a bar
     std::vector<int> bells;                      // bells read from a clip, empty when none
-    std::array<Card, 4> cards {};                // each ringer's own card (A..D)
-    std::array<RingerClip, 4> ringerClips {};    // each ringer's clip (A..D)
+    std::array<Card, numRingers> cards {};              // each ringer's own card (A..D)
+    std::array<RingerClip, numRingers> ringerClips {};  // each ringer's clip (A..D)
     std::string myTouch;                         // the MINE touch: P plain, B bob, S single
 
     /** The material of a new instance: the town Am, F, C, G and nothing else. */

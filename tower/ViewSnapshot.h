@@ -5,6 +5,8 @@
 // skips its write when the lock is busy; the editor holds the lock while it copies the record.
 
 #include "core/ViewHandOff.h"
+#include "tower/Params.h"
+#include "tower/Ringing.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,11 +16,19 @@
 
 namespace keld::tarn
 {
+/** Where the tower's bells come from; the snapshot's `bellSource` holds it as a number. */
+enum class BellSource : int
+{
+    none = 0,
+    keys = 1,
+    clipBells = 2,
+    town = 3,
+    home = 4
+};
 
 struct ViewSnapshot
 {
-    static constexpr int maxBells = 8;
-    static constexpr int numRingers = 4;
+    static constexpr int maxBells = Ringing::maxBells;
     static constexpr int rowLogSize = 64;
     static constexpr std::uint8_t noBell = 255;
 
@@ -69,7 +79,7 @@ struct ViewSnapshot
     int bellCount = 0;                     // current bells, 0..8
     std::array<int, maxBells> bells {};    // MIDI notes, highest first; -1 past bellCount
     int townIndex = -1;                    // town chord index for town or home bells, else -1
-    int bellSource = 0;                    // 0 none, 1 keys, 2 clip bells, 3 town, 4 home
+    int bellSource = 0;                    // BellSource: 0 none, 1 keys, 2 clip bells, 3 town, 4 home
     float dayPhase = -1.0f;                // THE DAY's phase 0..1; -1 when not active
     float dayWeight = 0.0f;                // THE DAY's weight, 0 when not active
     int dayBar = 0;                        // THE DAY's bar, 0 when not active
@@ -119,7 +129,7 @@ static_assert (std::is_trivially_copyable_v<ViewSnapshot>, "the snapshot is copi
     the lock is busy. */
 inline bool tryLogViewRow (juce::SpinLock& lock, ViewSnapshot& snapshot, int ringer, const int* row, int length) noexcept
 {
-    if (ringer < 0 || ringer >= ViewSnapshot::numRingers)
+    if (ringer < 0 || ringer >= numRingers)
         return false;
     return tryWriteView (lock, snapshot, [&] (ViewSnapshot& s) { s.ringers[(size_t) ringer].logRow (row, length); });
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 using namespace keld::rowandel;
@@ -606,15 +607,34 @@ TEST (HarpBlockInput, SnapshotCountsTheWholePatternsCycle)
 
 TEST (HarpBlockInput, SnapshotIsSkippedWhileThePanelCopiesIt)
 {
+    // Nothing of the snapshot changes while the panel holds the lock, not even the hit counters,
+    // the last string struck or the arc's phase, though steps play meanwhile: the engine keeps
+    // them and the next block's publish brings them.
     HarpRig rig;
     rig.values[rowMode] = 4;
+    rig.values[rowArcOn] = 1.0f;
+    rig.chordOn (0, { 60, 64, 67 });
+
+    const auto hitsOf = [] (const auto& counters) { return std::accumulate (counters.begin(), counters.end(), 0); };
     {
         const juce::SpinLock::ScopedLockType lock (rig.harp().viewLock);
-        rig.block (64);
-        EXPECT_EQ (rig.harp().viewSnapshot.mode, 0);
+        rig.block (12000);
+        const auto& held = rig.harp().viewSnapshot;
+        EXPECT_EQ (held.mode, 0);
+        EXPECT_EQ (hitsOf (held.rightHits), 0);
+        EXPECT_EQ (held.lastRightString, -1);
+        EXPECT_EQ (held.arcPhase, -1.0f);
+        EXPECT_EQ (hitsOf (rig.harp().rightHits), 2) << "two steps played under the lock";
     }
+
     rig.block (64);
-    EXPECT_EQ (rig.snapshot().mode, 4);
+    const auto shown = rig.snapshot();
+    EXPECT_EQ (shown.mode, 4);
+    EXPECT_EQ (shown.rightHits, rig.harp().rightHits);
+    EXPECT_EQ (shown.lastRightString, rig.harp().lastRightString);
+    EXPECT_GE (shown.lastRightString, 0);
+    EXPECT_EQ (shown.arcPhase, rig.harp().arcPhase);
+    EXPECT_GE (shown.arcPhase, 0.0f);
 }
 
 TEST (HarpBlockInput, PostedLanesAreTakenBySingleTry)

@@ -394,9 +394,9 @@ TEST (HarpNoteOutput, CanonVelocityChannelAndHits)
     v[rowCanonInterval] = 13.0f; // OCTAVE UP: 76 is no string, so its pitch class counts for E4
     giveStrings (*e, v, { 60, 64, 67 });
     e->emitWithCanon (0, 64, 100, 1, 100, Engine::noteLeft, v, 0.25);
-    EXPECT_EQ (e->viewSnapshot.leftHits[1], 1);
-    EXPECT_EQ (e->viewSnapshot.canonHits[1], 1);
-    EXPECT_EQ (e->viewSnapshot.rightHits[1], 0);
+    EXPECT_EQ (e->leftHits[1], 1);
+    EXPECT_EQ (e->canonHits[1], 1);
+    EXPECT_EQ (e->rightHits[1], 0);
 }
 
 TEST (HarpNoteOutput, TheCanonIsNotFrozenButAReplayGetsANewCopy)
@@ -480,23 +480,22 @@ TEST (HarpNoteOutput, HitsAreCountedPerStringAndHand)
         giveStrings (*e, v, { 60, 64, 67 });
         e->noteOn (0, c.note, 100, 1, 100, c.kind);
 
-        const auto& s = e->viewSnapshot;
         int total = 0;
         for (int i = 0; i < 48; ++i)
-            total += s.rightHits[(size_t) i] + s.leftHits[(size_t) i] + s.canonHits[(size_t) i];
+            total += e->rightHits[(size_t) i] + e->leftHits[(size_t) i] + e->canonHits[(size_t) i];
         EXPECT_EQ (total, c.string >= 0 ? 1 : 0) << c.name;
         if (c.string >= 0)
         {
-            const auto& counters = c.kind == Engine::noteLeft ? s.leftHits : c.kind == Engine::noteCanon ? s.canonHits : s.rightHits;
+            const auto& counters = c.kind == Engine::noteLeft ? e->leftHits : c.kind == Engine::noteCanon ? e->canonHits : e->rightHits;
             EXPECT_EQ (counters[(size_t) c.string], 1) << c.name;
         }
-        EXPECT_EQ (s.lastRightString, c.lastRight) << c.name;
+        EXPECT_EQ (e->lastRightString, c.lastRight) << c.name;
     }
 
     // Without strings nothing is counted; the note still sounds.
     auto e = makeEngine();
     e->noteOn (0, 60, 100, 1, 100, Engine::noteRight);
-    EXPECT_EQ (e->viewSnapshot.rightHits[0], 0);
+    EXPECT_EQ (e->rightHits[0], 0);
     EXPECT_EQ (e->output.getNumEvents(), 1);
 }
 

@@ -623,7 +623,7 @@ TEST (HarpStep, ArcShapesAtTheirPhases)
         rig.e->blockStartBeat = c.beat;
         rig.e->fireStep (0, 0, 0.25, c.beat + 0.25, rig.v);
         EXPECT_NEAR (rig.e->arcValue, c.value, 1.0e-5) << c.name;
-        EXPECT_NEAR (rig.e->viewSnapshot.arcPhase, c.phase, 1.0e-5) << c.name;
+        EXPECT_NEAR (rig.e->arcPhase, c.phase, 1.0e-5) << c.name;
     }
 
     // ARC off: no arc and no phase.
@@ -631,7 +631,7 @@ TEST (HarpStep, ArcShapesAtTheirPhases)
     rig.hold ({ 60 });
     rig.step();
     EXPECT_EQ (rig.e->arcValue, 0.0f);
-    EXPECT_EQ (rig.e->viewSnapshot.arcPhase, -1.0f);
+    EXPECT_EQ (rig.e->arcPhase, -1.0f);
 }
 
 TEST (HarpStep, ArcOctavesAndTheOpeningAddOctavesToTheStrings)

@@ -40,9 +40,9 @@ protected:
         return p->convertFrom0to1 (p->getValue());
     }
 
-    std::array<float, 69> harpNow() const
+    keld::rowandel::Values harpNow() const
     {
-        std::array<float, 69> v {};
+        keld::rowandel::Values v {};
         for (int i = 0; i < 69; ++i)
             v[(size_t) i] = harp (i);
         return v;

@@ -104,7 +104,7 @@ TEST_F (MidiLearn, StatusNamesHarpTargetsActionsAndHighChannels)
         tick();
         EXPECT_EQ (statuses, juce::StringArray (c.status));
     }
-    EXPECT_EQ (proc->towerEngine.pendingCall.load(), 0); // learning an action fires nothing
+    EXPECT_EQ (proc->towerEngine.pendingCall.load(), keld::tarn::Call::plain); // learning an action fires nothing
     EXPECT_FALSE (proc->randomRequested);
 }
 
@@ -189,22 +189,22 @@ TEST_F (MidiLearn, ActionsFireOncePerRise)
     // Every last value starts at 0, so a first message of 100 is a rise.
     controllers ({ { 1, 20, 100 } });
     EXPECT_EQ (map().pendingAction.load(), 3);
-    EXPECT_EQ (proc->towerEngine.pendingCall.load(), 0); // the call waits for the timer
+    EXPECT_EQ (proc->towerEngine.pendingCall.load(), keld::tarn::Call::plain); // the call waits for the timer
     tick();
-    EXPECT_EQ (proc->towerEngine.pendingCall.load(), 1);
+    EXPECT_EQ (proc->towerEngine.pendingCall.load(), keld::tarn::Call::bob);
     EXPECT_EQ (statuses, juce::StringArray ("MIDI  |  BOB"));
 
     // Held high or moving above 64: nothing more.
-    proc->towerEngine.pendingCall = 0;
+    proc->towerEngine.pendingCall = keld::tarn::Call::plain;
     controllers ({ { 1, 20, 127 }, { 1, 20, 64 }, { 1, 20, 90 } });
     tick();
-    EXPECT_EQ (proc->towerEngine.pendingCall.load(), 0);
+    EXPECT_EQ (proc->towerEngine.pendingCall.load(), keld::tarn::Call::plain);
     EXPECT_EQ (statuses.size(), 1);
 
     // Down and up again: fires again.
     controllers ({ { 1, 20, 10 }, { 1, 20, 70 } });
     tick();
-    EXPECT_EQ (proc->towerEngine.pendingCall.load(), 1);
+    EXPECT_EQ (proc->towerEngine.pendingCall.load(), keld::tarn::Call::bob);
     EXPECT_EQ (statuses.size(), 2);
 
     // SINGLE and RANDOM; RANDOM reports nothing and waits for the editor.
@@ -212,7 +212,7 @@ TEST_F (MidiLearn, ActionsFireOncePerRise)
     link (1, 22, 100000);
     controllers ({ { 1, 21, 127 } });
     tick();
-    EXPECT_EQ (proc->towerEngine.pendingCall.load(), 2);
+    EXPECT_EQ (proc->towerEngine.pendingCall.load(), keld::tarn::Call::single);
     EXPECT_EQ (statuses[statuses.size() - 1], "MIDI  |  SINGLE");
 
     statuses.clear();
@@ -271,7 +271,7 @@ TEST_F (MidiLearn, WithoutAnEditorActionsStillHappen)
     map().learnTarget = 0;
     controllers ({ { 2, 2, 0 }, { 1, 20, 127 } });
     tick();
-    EXPECT_EQ (proc->towerEngine.pendingCall.load(), 1);
+    EXPECT_EQ (proc->towerEngine.pendingCall.load(), keld::tarn::Call::bob);
     EXPECT_TRUE (mapFile().existsAsFile());
 }
 

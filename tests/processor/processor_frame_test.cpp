@@ -278,7 +278,7 @@ TEST_F (ProcessorFrame, UndoKeepsAtLeastFiftyTransactions)
     for (int i = 0; i < 60; ++i)
     {
         proc->undoManager.beginNewTransaction ("STEP " + juce::String (i));
-        std::array<float, 83> values {};
+        keld::tarn::Values values {};
         for (int row = 0; row < 83; ++row)
         {
             const auto& spec = keld::tarn::getParamSpec (row);

@@ -76,17 +76,17 @@ protected:
         p->setValueNotifyingHost (p->convertTo0to1 (v));
     }
 
-    std::array<float, 83> towerValues() const
+    keld::tarn::Values towerValues() const
     {
-        std::array<float, 83> v {};
+        keld::tarn::Values v {};
         for (int i = 0; i < 83; ++i)
             v[(size_t) i] = towerValue (i);
         return v;
     }
 
-    std::array<float, 69> harpValues() const
+    keld::rowandel::Values harpValues() const
     {
-        std::array<float, 69> v {};
+        keld::rowandel::Values v {};
         for (int i = 0; i < 69; ++i)
             v[(size_t) i] = harpValue (i);
         return v;

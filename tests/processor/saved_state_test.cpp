@@ -410,7 +410,7 @@ TEST_F (SavedState, WholeStateRoundTripsThroughTheBlob)
     expectSameHeld (proc->currentHeld, sourceHeld);
 
     auto target = fresh();
-    target->originalTowerValues = std::array<float, 83> {};
+    target->originalTowerValues = keld::tarn::Values {};
     target->showingOriginal = true;
     setPlain (*target, "colour", 0.9f);
     makeUndoStep (*target);
@@ -1069,7 +1069,7 @@ TEST_F (SavedState, WholeSoundRoundTripsThroughATarnFile)
     setPlain (*target, "harp_tempo", 97.0f);
     setPlain (*target, "harp_lowKey", 30.0f);
     setPlain (*target, "harp_channelIn", 3.0f);
-    target->originalTowerValues = std::array<float, 83> {};
+    target->originalTowerValues = keld::tarn::Values {};
     target->showingOriginal = true;
     const auto targetBefore = snapshot (*target);
 

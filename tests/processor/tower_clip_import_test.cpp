@@ -52,9 +52,9 @@ protected:
         return p->convertFrom0to1 (p->getValue());
     }
 
-    std::array<float, 83> towerNow() const
+    keld::tarn::Values towerNow() const
     {
-        std::array<float, 83> v {};
+        keld::tarn::Values v {};
         for (int i = 0; i < 83; ++i)
             v[(size_t) i] = tower (i);
         return v;
@@ -91,7 +91,7 @@ protected:
     const Material& material() const { return proc->currentHeld.material; }
 
     /** Every tower row but `changed` still holds its value from `before`. */
-    void expectOnlyRowsChanged (const std::array<float, 83>& before, std::initializer_list<int> changed) const
+    void expectOnlyRowsChanged (const keld::tarn::Values& before, std::initializer_list<int> changed) const
     {
         for (int row = 0; row < 83; ++row)
         {
@@ -111,7 +111,7 @@ struct Snapshot
     juce::String clip;
     keld::rowandel::Material lanes;
     juce::String harpClip;
-    std::array<float, 83> values;
+    keld::tarn::Values values;
 
     bool operator== (const Snapshot& o) const
     {

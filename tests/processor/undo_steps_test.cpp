@@ -17,7 +17,7 @@ namespace
 using keld::rowandel::rowFirstLaneLength;
 using keld::rowandel::rowFirstLaneOn;
 using keld::rowandel::rowLanesOn;
-using Edit = std::function<void (keld::rowandel::Material&, std::array<float, 69>&)>;
+using Edit = std::function<void (keld::rowandel::Material&, keld::rowandel::Values&)>;
 
 constexpr int towerKey = 0;
 constexpr int towerTempo = 9;
@@ -41,17 +41,17 @@ protected:
         return p->convertFrom0to1 (p->getValue());
     }
 
-    std::array<float, 69> harpNow() const
+    keld::rowandel::Values harpNow() const
     {
-        std::array<float, 69> v {};
+        keld::rowandel::Values v {};
         for (int i = 0; i < 69; ++i)
             v[(size_t) i] = harp (i);
         return v;
     }
 
-    std::array<float, 83> towerNow() const
+    keld::tarn::Values towerNow() const
     {
-        std::array<float, 83> v {};
+        keld::tarn::Values v {};
         for (int i = 0; i < 83; ++i)
             v[(size_t) i] = tower (i);
         return v;
@@ -74,8 +74,8 @@ protected:
 
     /** A step in the order every caller follows: copy, change, name, write values, add. */
     void makeStep (const juce::String& label, const std::function<void (KeldTarnProcessor::Held&)>& change,
-                   const std::array<float, 83>* towerValues = nullptr,
-                   const std::array<float, 69>* harpValues = nullptr)
+                   const keld::tarn::Values* towerValues = nullptr,
+                   const keld::rowandel::Values* harpValues = nullptr)
     {
         const auto before = proc->currentHeld;
         change (proc->currentHeld);

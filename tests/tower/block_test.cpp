@@ -57,7 +57,7 @@ TEST (TowerKeys, CallKeysCallAndNeverBecomeBellsOrPassThrough)
     EXPECT_EQ (rig.engine->callCount, 1);
     EXPECT_EQ (rig.engine->ringers[0].ringing.pendingCall, 1);  // waits for the lead end
     EXPECT_EQ (rig.engine->heldCount, 0);
-    EXPECT_EQ (rig.engine->bellSource, 3);  // still the town
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::town);  // still the town
     for (const auto& e : rig.events)
         EXPECT_FALSE ((e.isNoteOn() || e.isNoteOff()) && e.note() <= 35) << e.note();
 
@@ -77,7 +77,7 @@ TEST (TowerKeys, WithCallKeysOffLowNotesAreKeys)
     rig.block (512);
     EXPECT_EQ (rig.engine->callCount, 0);
     EXPECT_EQ (bellsOf (rig), (std::vector<int> { 36, 24 }));
-    EXPECT_EQ (rig.engine->bellSource, 1);
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::keys);
 }
 
 TEST (TowerKeys, CallsReachOnlyRingersThatCanTakeThem)
@@ -108,7 +108,7 @@ TEST (TowerKeys, CallsReachOnlyRingersThatCanTakeThem)
         for (int k = 0; k < c.keys; ++k)
             rig.noteOn (0, 60 + 2 * k);
         rig.block (64);
-        rig.engine->pendingCall.store (1);  // as the editor's BOB key does
+        rig.engine->pendingCall.store (tt::Call::bob);  // as the editor's BOB key does
         rig.block (64);
         EXPECT_EQ (rig.engine->callCount, 1);
         EXPECT_EQ (rig.engine->ringers[0].ringing.pendingCall, c.takes ? 1 : 0) << c.method << " " << c.keys;
@@ -128,7 +128,7 @@ TEST (TowerKeys, LatchKeepsTheChordUntilTheNextChordBegins)
     rig.block (256);
     rig.block (256);
     EXPECT_EQ (bellsOf (rig), (std::vector<int> { 64, 60, 57 }));
-    EXPECT_EQ (rig.engine->bellSource, 1);
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::keys);
 
     rig.noteOn (rig.now + 7, 62);  // the first key of a new chord
     rig.block (256);
@@ -144,7 +144,7 @@ TEST (TowerKeys, LatchKeepsTheChordUntilTheNextChordBegins)
     rig.block (256);
     EXPECT_EQ (rig.engine->latchedCount, 0);
     rig.block (256);
-    EXPECT_EQ (rig.engine->bellSource, 3);  // back to the town
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::town);  // back to the town
 }
 
 TEST (TowerKeys, HeldKeysAreKeptInTheOrderPlayedAndTheLastOneLeadsChord)
@@ -317,7 +317,7 @@ TEST (TowerClock, StandaloneTownRingsFromTheFirstBlockOneChordABar)
     TowerRig rig (44100.0, 512);
     rig.values[tt::rowHuman] = 0.0f;
     rig.block (512);
-    EXPECT_EQ (rig.engine->bellSource, 3);
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::town);
     EXPECT_EQ (rig.engine->townIndex, 0);
     EXPECT_EQ (bellsOf (rig), (std::vector<int> { 64, 60, 57, 52, 45 }));
     EXPECT_EQ (rig.engine->viewSnapshot.townIndex, 0);
@@ -376,7 +376,7 @@ TEST (TowerClock, HostedStoppedIsSilentAKeyStartsTheOwnClockAndTheHostTakesOver)
     rig.run (512 * 20, 512);
     EXPECT_TRUE (rig.noteOns().empty());
     EXPECT_EQ (rig.engine->lastBlockEnd, -1.0);
-    EXPECT_EQ (rig.engine->bellSource, 0);  // the town rings only while the clock runs
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::none);  // the town rings only while the clock runs
 
     // A key starts the own clock at beat 0 with the steps begun again.
     rig.engine->ringers[0].lastStep = 1234;
@@ -489,10 +489,10 @@ TEST (TowerBells, ChordInputVoicesTheKeysChordAndClipBellsComeBeforeTheTown)
     m.bells = { 50, 62, 69 };
     rig.useMaterial (m);
     rig.block (256);
-    EXPECT_EQ (rig.engine->bellSource, 1);  // keys first
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::keys);  // keys first
     rig.noteOff (rig.now, 57);
     rig.block (256);
-    EXPECT_EQ (rig.engine->bellSource, 2);
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::clipBells);
     EXPECT_EQ (bellsOf (rig), (std::vector<int> { 69, 62, 50 }));
     EXPECT_EQ (rig.engine->viewSnapshot.townIndex, -1);
 }
@@ -640,20 +640,20 @@ TEST (TowerDay, TheLastBarComesHomeAndANewDayStartsEveryRingerFromRounds)
     rig.values[tt::ringerRow (0, tt::fieldMethod)] = (float) Ringing::hunt;
     rig.hosted (true, 56.0);            // bar 14: the town, chord 14 mod 4 = 2 (C)
     rig.run (24000 * 4 - 1000, 500);
-    EXPECT_EQ (rig.engine->bellSource, 3);
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::town);
     EXPECT_EQ (rig.engine->townIndex, 2);
     const auto changesBefore = rig.engine->ringers[0].ringing.changesRung;
     ASSERT_GT (changesBefore, 0);
 
     rig.run (1000 + 24000 * 2, 500);    // into bar 15, the last of the day
-    EXPECT_EQ (rig.engine->bellSource, 4);
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::home);
     EXPECT_EQ (rig.engine->viewSnapshot.bellSource, 4);
     EXPECT_EQ (rig.engine->viewSnapshot.townIndex, 3);
     EXPECT_EQ (pitchClasses (bellsOf (rig)), (std::set<int> { 9, 0, 4 }));  // A minor, the key's triad
 
     const auto rows = rig.engine->viewSnapshot.ringers[0].rowCount;
     rig.runTo (24000 * 8 + 700, 512);   // over the bar line at beat 64: a new day
-    EXPECT_EQ (rig.engine->bellSource, 3);
+    EXPECT_EQ (rig.engine->bellSource, tt::BellSource::town);
     EXPECT_EQ (rig.engine->townIndex, 0);
     EXPECT_LE (rig.engine->ringers[0].ringing.changesRung, 1);
     EXPECT_GT (rig.engine->viewSnapshot.ringers[0].rowCount, rows);

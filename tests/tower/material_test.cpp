@@ -65,7 +65,7 @@ TEST (EngineMaterialTest, EmptyValueAndDefaultCompile)
     EXPECT_EQ (empty->townCount, 0);
     EXPECT_TRUE (empty->bells.empty());
     EXPECT_EQ (empty->touchLength, 0);
-    for (int r = 0; r < EngineMaterial::numRingers; ++r)
+    for (int r = 0; r < keld::tarn::numRingers; ++r)
     {
         EXPECT_EQ (empty->cards[r].length, 1);
         EXPECT_EQ (empty->clips[r].count, 0);
@@ -80,7 +80,7 @@ TEST (EngineMaterialTest, EmptyValueAndDefaultCompile)
     EXPECT_EQ (toVector (compiled->town[3]), (std::vector<int> { 55, 59, 62 }));
     EXPECT_TRUE (compiled->bells.empty());
     EXPECT_EQ (compiled->touchLength, 0);
-    for (int r = 0; r < EngineMaterial::numRingers; ++r)
+    for (int r = 0; r < keld::tarn::numRingers; ++r)
     {
         EXPECT_EQ (compiled->cards[r], Card {});
         EXPECT_EQ (compiled->clips[r].count, 0);

@@ -150,7 +150,7 @@ TEST_P (Soak, RandomSoundsChordsAndBlocksKeepEveryRule)
         }
         else if (what < 12)
         {
-            rig.engine->pendingCall.store (pick (1, 2));
+            rig.engine->pendingCall.store ((tt::Call) pick (1, 2));
         }
 
         // The sound changes under the player's hands.
