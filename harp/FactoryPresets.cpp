@@ -435,145 +435,187 @@ const juce::StringArray& words (Words which)
     return lists[(size_t) which];
 }
 
+/** A key that sets one row: to the index of its value in a word list, to its value as a number
+    held to the row's range, or on for any whole number but 0 (a flag). */
+struct SimpleKey
+{
+    enum Form
+    {
+        listed,
+        number,
+        flag
+    };
+
+    const char* key;
+    Form form;
+    int row;
+    Words list;
+};
+
+constexpr SimpleKey simpleKeys[] {
+    { "m", SimpleKey::listed, rowMode, Words::modes },
+    { "d", SimpleKey::listed, rowOctDir, Words::octaveDirections },
+    { "ch", SimpleKey::listed, rowChange, Words::changes },
+    { "rc", SimpleKey::listed, rowRubberCycle, Words::rubberCycles },
+    { "key", SimpleKey::listed, rowKey, Words::keys },
+    { "sc", SimpleKey::listed, rowScale, Words::scales },
+    { "o", SimpleKey::number, rowOctaves, {} },
+    { "g", SimpleKey::number, rowGate, {} },
+    { "sw", SimpleKey::number, rowSwing, {} },
+    { "st", SimpleKey::number, rowStrum, {} },
+    { "rub", SimpleKey::number, rowRubber, {} },
+    { "rs", SimpleKey::number, rowRatchetShape, {} },
+    { "rf", SimpleKey::number, rowRatchetFade, {} },
+    { "canonvel", SimpleKey::number, rowCanonVelocity, {} },
+    { "ao", SimpleKey::flag, rowArcOrnaments, {} },
+    { "aoct", SimpleKey::flag, rowArcOctaves, {} },
+    { "avel", SimpleKey::flag, rowArcVelocity, {} },
+    { "agate", SimpleKey::flag, rowArcGate, {} },
+};
+
+Outcome applyNumber (int row, const juce::String& value, Values& values)
+{
+    const auto& spec = getParamSpec (row);
+    const auto n = readNumber (value, spec.min, spec.max);
+    if (! n)
+        return Outcome::ignored;
+    values[(size_t) row] = n->value;
+    return n->outcome;
+}
+
+Outcome applySimple (const SimpleKey& key, const juce::String& value, Values& values)
+{
+    switch (key.form)
+    {
+        case SimpleKey::listed:
+        {
+            const int i = indexOf (words (key.list), value);
+            if (i < 0)
+                return Outcome::ignored;
+            values[(size_t) key.row] = (float) i;
+            return Outcome::exact;
+        }
+
+        case SimpleKey::number:
+            return applyNumber (key.row, value, values);
+
+        case SimpleKey::flag:
+        default:
+        {
+            const auto w = readWhole (value, -1000000000, 1000000000);
+            values[(size_t) key.row] = w.value != 0 ? 1.0f : 0.0f;
+            return w.outcome;
+        }
+    }
+}
+
+/** "r": a RATE choice by its text, or "bar". */
+Outcome applyRate (const juce::String& value, Values& values)
+{
+    if (value == "bar")
+    {
+        values[rowRate] = 16.0f;
+        return Outcome::exact;
+    }
+    const int i = indexOf (getParamSpec (rowRate).choices, value);
+    if (i < 0)
+        return Outcome::ignored;
+    values[rowRate] = (float) i;
+    return Outcome::exact;
+}
+
+/** "arc": bars, shape and depth; ARC goes on. */
+Outcome applyArc (const juce::String& value, Values& values)
+{
+    const auto f = subFields (value);
+    if (f.size() != 3)
+        return Outcome::ignored;
+    const int bars = indexOf (words (Words::arcBars), f[0]);
+    const int shape = indexOf (words (Words::arcShapes), f[1]);
+    const auto depth = readNumber (f[2], 0.0f, 1.0f);
+    if (bars < 0 || shape < 0 || ! depth)
+        return Outcome::ignored;
+    values[rowArcOn] = 1.0f;
+    values[rowArcBars] = (float) bars;
+    values[rowArcShape] = (float) shape;
+    values[rowArcDepth] = depth->value;
+    return depth->outcome;
+}
+
+/** "hands": split, left channel and left octave; TWO HANDS goes on. */
+Outcome applyHands (const juce::String& value, Values& values)
+{
+    const auto f = subFields (value);
+    if (f.size() != 3)
+        return Outcome::ignored;
+    const int split = indexOf (words (Words::splits), f[0]);
+    if (split < 0)
+        return Outcome::ignored;
+    const auto channel = readWhole (f[1], 1, 16);
+    const auto octave = readWhole (f[2], -2, 2);
+    values[rowHandsOn] = 1.0f;
+    values[rowHandsSplit] = (float) split;
+    values[rowLeftChannel] = (float) channel.value;
+    values[rowLeftOctave] = (float) octave.value;
+    return worse (channel.outcome, octave.outcome);
+}
+
+/** "canon": delay, interval and, when a third field "inv" follows, inverted; CANON goes on. */
+Outcome applyCanon (const juce::String& value, Values& values)
+{
+    const auto f = subFields (value);
+    if (f.size() != 2 && f.size() != 3)
+        return Outcome::ignored;
+    const bool invert = f.size() == 3;
+    if (invert && f[2] != "inv")
+        return Outcome::ignored;
+    const int delay = indexOf (words (Words::canonDelays), f[0]);
+    const int interval = indexOf (words (Words::canonIntervals), f[1]);
+    if (delay < 0 || interval < 0)
+        return Outcome::ignored;
+    values[rowCanonOn] = 1.0f;
+    values[rowCanonDelay] = (float) delay;
+    values[rowCanonInterval] = (float) interval;
+    values[rowCanonInvert] = invert ? 1.0f : 0.0f;
+    return Outcome::exact;
+}
+
+/** "open": source and depth. */
+Outcome applyOpen (const juce::String& value, Values& values)
+{
+    const auto f = subFields (value);
+    if (f.size() != 2)
+        return Outcome::ignored;
+    const int source = indexOf (words (Words::openSources), f[0]);
+    const auto depth = readNumber (f[1], 0.0f, 1.0f);
+    if (source < 0 || ! depth)
+        return Outcome::ignored;
+    values[rowOpenSource] = (float) source;
+    values[rowOpenDepth] = depth->value;
+    return depth->outcome;
+}
+
 /** Applies one token. */
 Outcome applyToken (const juce::String& key, const juce::String& value, Values& values, Material& lanes)
 {
-    const auto row = [&values] (int r) -> float& { return values[(size_t) r]; };
-
-    const auto number = [&] (int r) -> Outcome
-    {
-        const auto& spec = getParamSpec (r);
-        const auto n = readNumber (value, spec.min, spec.max);
-        if (! n)
-            return Outcome::ignored;
-        row (r) = n->value;
-        return n->outcome;
-    };
-
-    const auto listed = [&] (int r, Words list) -> Outcome
-    {
-        const int i = indexOf (words (list), value);
-        if (i < 0)
-            return Outcome::ignored;
-        row (r) = (float) i;
-        return Outcome::exact;
-    };
-
-    const auto flag = [&] (int r) -> Outcome
-    {
-        const auto w = readWhole (value, -1000000000, 1000000000);
-        row (r) = w.value != 0 ? 1.0f : 0.0f;
-        return w.outcome;
-    };
-
-    if (key == "m")   return listed (rowMode, Words::modes);
-    if (key == "d")   return listed (rowOctDir, Words::octaveDirections);
-    if (key == "ch")  return listed (rowChange, Words::changes);
-    if (key == "rc")  return listed (rowRubberCycle, Words::rubberCycles);
-    if (key == "key") return listed (rowKey, Words::keys);
-    if (key == "sc")  return listed (rowScale, Words::scales);
+    for (const auto& simple : simpleKeys)
+        if (key == simple.key)
+            return applySimple (simple, value, values);
 
     if (key == "r")
-    {
-        if (value == "bar")
-        {
-            row (rowRate) = 16.0f;
-            return Outcome::exact;
-        }
-        const int i = indexOf (getParamSpec (rowRate).choices, value);
-        if (i < 0)
-            return Outcome::ignored;
-        row (rowRate) = (float) i;
-        return Outcome::exact;
-    }
-
-    if (key == "o")        return number (rowOctaves);
-    if (key == "g")        return number (rowGate);
-    if (key == "sw")       return number (rowSwing);
-    if (key == "st")       return number (rowStrum);
-    if (key == "rub")      return number (rowRubber);
-    if (key == "rs")       return number (rowRatchetShape);
-    if (key == "rf")       return number (rowRatchetFade);
-    if (key == "canonvel") return number (rowCanonVelocity);
+        return applyRate (value, values);
 
     if (key == "vf")
     {
-        row (rowVelMode) = 1.0f;  // FIXED, whatever follows
-        const auto result = number (rowVelocity);
+        values[rowVelMode] = 1.0f;  // FIXED, whatever follows
+        const auto result = applyNumber (rowVelocity, value, values);
         return result == Outcome::ignored ? Outcome::partial : result;
     }
 
-    if (key == "ao")    return flag (rowArcOrnaments);
-    if (key == "aoct")  return flag (rowArcOctaves);
-    if (key == "avel")  return flag (rowArcVelocity);
-    if (key == "agate") return flag (rowArcGate);
-
-    if (key == "arc")
-    {
-        const auto f = subFields (value);
-        if (f.size() != 3)
-            return Outcome::ignored;
-        const int bars = indexOf (words (Words::arcBars), f[0]);
-        const int shape = indexOf (words (Words::arcShapes), f[1]);
-        const auto depth = readNumber (f[2], 0.0f, 1.0f);
-        if (bars < 0 || shape < 0 || ! depth)
-            return Outcome::ignored;
-        row (rowArcOn) = 1.0f;
-        row (rowArcBars) = (float) bars;
-        row (rowArcShape) = (float) shape;
-        row (rowArcDepth) = depth->value;
-        return depth->outcome;
-    }
-
-    if (key == "hands")
-    {
-        const auto f = subFields (value);
-        if (f.size() != 3)
-            return Outcome::ignored;
-        const int split = indexOf (words (Words::splits), f[0]);
-        if (split < 0)
-            return Outcome::ignored;
-        const auto channel = readWhole (f[1], 1, 16);
-        const auto octave = readWhole (f[2], -2, 2);
-        row (rowHandsOn) = 1.0f;
-        row (rowHandsSplit) = (float) split;
-        row (rowLeftChannel) = (float) channel.value;
-        row (rowLeftOctave) = (float) octave.value;
-        return worse (channel.outcome, octave.outcome);
-    }
-
-    if (key == "canon")
-    {
-        const auto f = subFields (value);
-        if (f.size() != 2 && f.size() != 3)
-            return Outcome::ignored;
-        const bool invert = f.size() == 3;
-        if (invert && f[2] != "inv")
-            return Outcome::ignored;
-        const int delay = indexOf (words (Words::canonDelays), f[0]);
-        const int interval = indexOf (words (Words::canonIntervals), f[1]);
-        if (delay < 0 || interval < 0)
-            return Outcome::ignored;
-        row (rowCanonOn) = 1.0f;
-        row (rowCanonDelay) = (float) delay;
-        row (rowCanonInterval) = (float) interval;
-        row (rowCanonInvert) = invert ? 1.0f : 0.0f;
-        return Outcome::exact;
-    }
-
-    if (key == "open")
-    {
-        const auto f = subFields (value);
-        if (f.size() != 2)
-            return Outcome::ignored;
-        const int source = indexOf (words (Words::openSources), f[0]);
-        const auto depth = readNumber (f[1], 0.0f, 1.0f);
-        if (source < 0 || ! depth)
-            return Outcome::ignored;
-        row (rowOpenSource) = (float) source;
-        row (rowOpenDepth) = depth->value;
-        return depth->outcome;
-    }
+    if (key == "arc")   return applyArc (value, values);
+    if (key == "hands") return applyHands (value, values);
+    if (key == "canon") return applyCanon (value, values);
+    if (key == "open")  return applyOpen (value, values);
 
     static const juce::String laneKeys ("NOVGRCA");
     if (key.length() == 1)

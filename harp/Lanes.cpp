@@ -82,6 +82,77 @@ int laneOfPart (const juce::String& part)
     return -1;
 }
 
+namespace
+{
+/** A new value for one step of `lane`, by its lane's rule, at amount `a`; `l` is the step's first
+    draw. Further numbers are drawn only on the branches that use them. */
+float rollStep (int lane, float a, float l, juce::Random& random)
+{
+    switch (lane)
+    {
+        case laneNote:
+            return l > 0.55f * a ? 0.0f : (float) rolePool[random.nextInt ((int) std::size (rolePool))];
+
+        case laneOctave:
+            if (l > 0.45f * a)
+                return 0.0f;
+            if (l < 0.06f * a)
+                return random.nextBool() ? 2.0f : -2.0f;
+            return random.nextFloat() < 0.6f ? 1.0f : -1.0f;
+
+        case laneVelocity:
+        {
+            const float t = random.nextFloat();
+            return l < 0.2f * a + 0.25f ? 0.92f + 0.08f * t : 0.45f + 0.3f * t;
+        }
+
+        case laneGate:
+            if (l < 0.22f * a)
+                return 0.0f;
+            if (l < 0.45f * a)
+                return 0.85f + 0.15f * random.nextFloat();
+            if (l < 0.6f)
+                return 0.5f;
+            return 0.25f + 0.25f * random.nextFloat();
+
+        case laneRatchet:
+            if (l > 0.3f * a)
+                return 1.0f;
+            if (l < 0.06f * a)
+                return 4.0f;
+            if (l < 0.12f * a)
+                return 3.0f;
+            return 2.0f;
+
+        case laneChance:
+            return l > 0.4f * a ? 1.0f : 0.4f + 0.5f * random.nextFloat();
+
+        case laneOrnament:
+        default:
+            return l > 0.25f * a ? 0.0f : (float) ornamentPool[random.nextInt ((int) std::size (ornamentPool))];
+    }
+}
+
+/** A rolled GATE lane sounds on at least half of its first `length` steps: rests from the start
+    become half gates until it does. */
+void soundHalfTheGates (Material& lanes, int length)
+{
+    int sounding = 0;
+    for (int i = 0; i < length; ++i)
+        if (lanes.at (laneGate, i) > 0.0f)
+            ++sounding;
+
+    for (int i = 0; i < length && 2 * sounding < length; ++i)
+    {
+        if (lanes.at (laneGate, i) <= 0.0f)
+        {
+            lanes.at (laneGate, i) = 0.5f;
+            ++sounding;
+        }
+    }
+}
+} // namespace
+
 void rollLane (Values& values, Material& lanes, int lane, float amount, juce::Random& random)
 {
     lane = juce::jlimit (0, numLanes - 1, lane);
@@ -94,71 +165,14 @@ void rollLane (Values& values, Material& lanes, int lane, float amount, juce::Ra
 
     const int length = intValue (lengthValue, 1, stepsPerLane);
 
-    // 2. Steps: each step either keeps its value or draws a new one by its lane's rule. A number
-    //    is drawn only on the branches that use it.
+    // 2. Steps: each step either keeps its value or draws a new one by its lane's rule.
     for (int i = 0; i < stepsPerLane; ++i)
     {
         if (! (random.nextFloat() < 0.85f * a + 0.15f))
             continue;
 
         const float l = random.nextFloat();
-        float v = 0.0f;
-
-        switch (lane)
-        {
-            case laneNote:
-                v = l > 0.55f * a ? 0.0f : (float) rolePool[random.nextInt ((int) std::size (rolePool))];
-                break;
-
-            case laneOctave:
-                if (l > 0.45f * a)
-                    v = 0.0f;
-                else if (l < 0.06f * a)
-                    v = random.nextBool() ? 2.0f : -2.0f;
-                else
-                    v = random.nextFloat() < 0.6f ? 1.0f : -1.0f;
-                break;
-
-            case laneVelocity:
-            {
-                const float t = random.nextFloat();
-                v = l < 0.2f * a + 0.25f ? 0.92f + 0.08f * t : 0.45f + 0.3f * t;
-                break;
-            }
-
-            case laneGate:
-                if (l < 0.22f * a)
-                    v = 0.0f;
-                else if (l < 0.45f * a)
-                    v = 0.85f + 0.15f * random.nextFloat();
-                else if (l < 0.6f)
-                    v = 0.5f;
-                else
-                    v = 0.25f + 0.25f * random.nextFloat();
-                break;
-
-            case laneRatchet:
-                if (l > 0.3f * a)
-                    v = 1.0f;
-                else if (l < 0.06f * a)
-                    v = 4.0f;
-                else if (l < 0.12f * a)
-                    v = 3.0f;
-                else
-                    v = 2.0f;
-                break;
-
-            case laneChance:
-                v = l > 0.4f * a ? 1.0f : 0.4f + 0.5f * random.nextFloat();
-                break;
-
-            case laneOrnament:
-            default:
-                v = l > 0.25f * a ? 0.0f : (float) ornamentPool[random.nextInt ((int) std::size (ornamentPool))];
-                break;
-        }
-
-        lanes.at (lane, i) = v;
+        lanes.at (lane, i) = rollStep (lane, a, l, random);
     }
 
     // 3. A rolled NOTE lane begins on the bass or on the mode's own note.
@@ -167,21 +181,7 @@ void rollLane (Values& values, Material& lanes, int lane, float amount, juce::Ra
 
     // 4. A rolled GATE lane sounds on at least half of its length.
     if (lane == laneGate)
-    {
-        int sounding = 0;
-        for (int i = 0; i < length; ++i)
-            if (lanes.at (lane, i) > 0.0f)
-                ++sounding;
-
-        for (int i = 0; i < length && 2 * sounding < length; ++i)
-        {
-            if (lanes.at (lane, i) <= 0.0f)
-            {
-                lanes.at (lane, i) = 0.5f;
-                ++sounding;
-            }
-        }
-    }
+        soundHalfTheGates (lanes, length);
 
     // 5. What was rolled is heard.
     values[(size_t) laneOnRow (lane)] = 1.0f;

@@ -8,10 +8,11 @@ namespace
 {
 using namespace keld::rows;
 
-std::vector<ParamSpec> buildTable()
-{
-    std::vector<ParamSpec> t ((size_t) numParams);
+using Table = std::vector<ParamSpec>;
 
+/** Rows 0 to 27: how the harp plays, and the lanes' switches and lengths. */
+void playRows (Table& t)
+{
     t[rowMode] = choice ("mode", "MODE",
                          { "UP", "DOWN", "UP-DOWN", "UP & DOWN", "DOWN-UP", "ORDER", "RANDOM", "WALK",
                            "CONVERGE", "DIVERGE", "THUMB", "PINKY", "CHORD" }, 0);
@@ -38,7 +39,11 @@ std::vector<ParamSpec> buildTable()
         t[(size_t) laneOnRow (lane)] = toggle ("lane" + digit + "On", name, true);
         t[(size_t) laneLengthRow (lane)] = integer ("lane" + digit + "Length", name + " LENGTH", 1, 32, 16, "");
     }
+}
 
+/** Rows 28 to 51: rubber time, ratchets, key and scale, the arc, two hands and the canon. */
+void shapeRows (Table& t)
+{
     t[rowRubber] = real ("rubber", "RUBBER", -1.0f, 1.0f, 0.0f, "", 0.0f);
     t[rowRubberCycle] = choice ("rubberCycle", "RUBBER OVER", { "1 BEAT", "2 BEATS", "1 BAR", "2 BARS" }, 2);
     t[rowRatchetShape] = real ("ratchetShape", "RATCHET SHAPE", -1.0f, 1.0f, 0.0f, "", 0.0f);
@@ -72,6 +77,11 @@ std::vector<ParamSpec> buildTable()
     t[rowCanonInvert] = toggle ("canonInvert", "CANON INVERT", false);
     t[rowCanonChannel] = integer ("canonChannel", "CANON CHANNEL", 1, 16, 1, "");
     t[rowCanonVelocity] = real ("canonVelocity", "CANON VELOCITY", 0.0f, 1.0f, 0.7f, "", 0.0f);
+}
+
+/** Rows 52 to 62: the performance keys, FREEZE LENGTH and the opening. */
+void performanceRows (Table& t)
+{
     t[rowFreeze] = momentary ("freeze", "FREEZE");
     t[rowOctUp] = momentary ("octUp", "OCT +");
     t[rowOctDown] = momentary ("octDown", "OCT -");
@@ -83,13 +93,26 @@ std::vector<ParamSpec> buildTable()
     t[rowFreezeLength] = integer ("freezeLength", "FREEZE LENGTH", 1, 8, 4, "");
     t[rowOpenSource] = choice ("openSource", "OPEN BY", { "OFF", "VELOCITY", "AFTERTOUCH", "MOD WHEEL" }, 0);
     t[rowOpenDepth] = real ("openDepth", "OPEN DEPTH", 0.0f, 1.0f, 0.6f, "", 0.0f);
+}
+
+/** Rows 63 to 68: the rig: channels, key range, THRU and CLOCK OUT. */
+void rigRows (Table& t)
+{
     t[rowChannelIn] = integer ("channelIn", "CHANNEL IN", 0, 16, 0, "");
     t[rowChannelOut] = integer ("channelOut", "CHANNEL OUT", 1, 16, 1, "");
     t[rowLowKey] = integer ("lowKey", "LOWEST KEY", 0, 127, 0, "");
     t[rowHighKey] = integer ("highKey", "HIGHEST KEY", 0, 127, 127, "");
     t[rowThru] = toggle ("thru", "THRU", false);
     t[rowClockOut] = toggle ("clockOut", "CLOCK OUT", false);
+}
 
+Table buildTable()
+{
+    Table t ((size_t) numParams);
+    playRows (t);
+    shapeRows (t);
+    performanceRows (t);
+    rigRows (t);
     return t;
 }
 } // namespace

@@ -13,9 +13,9 @@
 
 namespace
 {
-constexpr int theTower = 0;
-constexpr int theHarp = 1;
-constexpr int towerIntoHarp = 2;
+using keld::tarn::instrumentHarp;
+using keld::tarn::instrumentTower;
+using keld::tarn::instrumentTowerIntoHarp;
 
 constexpr int midiRoom = 8192;  // bytes of events reserved in the scratch and side buffers
 
@@ -126,16 +126,16 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     //    The tower also ends its notes when THE TOWER turns into TOWER INTO HARP: from then on
     //    its note-offs would go to the harp as released keys, never to the synthesizer that
     //    heard the note-ons.
-    const int inst = keld::intValue (towerValues[keld::tarn::rowInstrument], theTower, towerIntoHarp);
+    const int inst = keld::intValue (towerValues[keld::tarn::rowInstrument], instrumentTower, instrumentTowerIntoHarp);
     sideBuffer.clear();
     if (inst != lastInstrument)
     {
         if (lastInstrument != -1)
         {
-            if ((lastInstrument != theHarp && inst == theHarp)
-                || (lastInstrument == theTower && inst == towerIntoHarp))
+            if ((lastInstrument != instrumentHarp && inst == instrumentHarp)
+                || (lastInstrument == instrumentTower && inst == instrumentTowerIntoHarp))
                 towerEngine.bypass (sideBuffer);
-            if (lastInstrument != theTower)
+            if (lastInstrument != instrumentTower)
                 harpEngine.standDown (sideBuffer);
         }
         lastInstrument = inst;
@@ -143,7 +143,7 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     // 7. The tower rings from the block's MIDI; its output becomes the block's MIDI (and, in
     //    TOWER INTO HARP, the harp's input).
-    if (inst == theTower || inst == towerIntoHarp)
+    if (inst == instrumentTower || inst == instrumentTowerIntoHarp)
     {
         towerEngine.processBlock (towerValues, midi, numSamples, playhead);
         midi.clear();
@@ -151,7 +151,7 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 
     // 8. The harp plays from the block's MIDI; its output and the block's MIDI change places.
-    if (inst == theHarp || inst == towerIntoHarp)
+    if (inst == instrumentHarp || inst == instrumentTowerIntoHarp)
     {
         harpEngine.processBlock (harpValues, midi, numSamples, playhead);
         midi.swapWith (harpEngine.output);

@@ -211,9 +211,7 @@ juce::String KeldTarnProcessor::loadHarpClip (const juce::File& file)
 
     const Held before = currentHeld;
 
-    keld::rowandel::Values values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = harpParams[i]->convertFrom0to1 (harpParams[i]->getValue());
+    auto values = currentHarpValues();
 
     for (const int lane : { laneNote, laneOctave, laneVelocity, laneGate })
     {

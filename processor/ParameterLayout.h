@@ -34,6 +34,12 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& row,
                                                            const juce::String& name,
                                                            bool harp);
 
+/** The plain value a parameter holds now. */
+inline float plainValueOf (const juce::RangedAudioParameter& p)
+{
+    return p.convertFrom0to1 (p.getValue());
+}
+
 /** The 83 tower rows in table order, then the 69 harp rows ("harp_" ids, "HARP " names). */
 juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
 } // namespace keld

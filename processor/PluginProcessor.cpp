@@ -102,7 +102,7 @@ bool applyWholeArray (const std::array<juce::RangedAudioParameter*, N>& params,
     bool wrote = false;
     std::array<float, N> current {};
     for (size_t i = 0; i < N; ++i)
-        current[i] = params[i] != nullptr ? params[i]->convertFrom0to1 (params[i]->getValue()) : values[i];
+        current[i] = params[i] != nullptr ? keld::plainValueOf (*params[i]) : values[i];
 
     for (size_t i = 0; i < N; ++i)
     {
@@ -139,6 +139,39 @@ void KeldTarnProcessor::applyHarpValues (const keld::rowandel::Values& values)
     });
     if (wrote)
         flushParametersToUndo();
+}
+
+keld::tarn::Values KeldTarnProcessor::currentTowerValues() const
+{
+    keld::tarn::Values values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = keld::plainValueOf (*towerParams[i]);
+    return values;
+}
+
+keld::rowandel::Values KeldTarnProcessor::currentHarpValues() const
+{
+    keld::rowandel::Values values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = keld::plainValueOf (*harpParams[i]);
+    return values;
+}
+
+void KeldTarnProcessor::keepRig (keld::rowandel::Values& harp) const
+{
+    using namespace keld::rowandel;
+    for (const int row : { rowHold, rowTempo, rowRun, rowChannelIn, rowChannelOut, rowLowKey, rowHighKey, rowThru, rowClockOut })
+        harp[(size_t) row] = keld::plainValueOf (*harpParams[(size_t) row]);
+}
+
+void KeldTarnProcessor::letTheHarpPlay()
+{
+    if ((int) keld::plainValueOf (*towerParams[(size_t) keld::tarn::rowInstrument]) != keld::tarn::instrumentTower)
+        return;
+
+    auto tower = currentTowerValues();
+    tower[(size_t) keld::tarn::rowInstrument] = (float) keld::tarn::instrumentHarp;
+    applyValues (tower);
 }
 
 void KeldTarnProcessor::flushParametersToUndo()

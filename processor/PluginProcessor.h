@@ -269,6 +269,14 @@ private:
     /** Loads the sound of a state tree of the processor's own root: its held state and its
         parameters, with an empty history after. */
     void loadSound (juce::ValueTree& tree);
+    /** The plain values the parameters hold now. */
+    keld::tarn::Values currentTowerValues() const;
+    keld::rowandel::Values currentHarpValues() const;
+    /** Gives `harp` the player's rig as it stands, which a sound never replaces: HOLD, TEMPO, RUN,
+        CHANNEL IN and OUT, LOWEST and HIGHEST KEY, THRU and CLOCK OUT. */
+    void keepRig (keld::rowandel::Values& harp) const;
+    /** A harp sound was loaded: INSTRUMENT becomes THE HARP where it was THE TOWER. */
+    void letTheHarpPlay();
     void flushParametersToUndo();
     void setUpMidiMap();
     void drainQueue (keld::tarn::TakeFifo& fifo, bool record);

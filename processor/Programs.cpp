@@ -5,6 +5,7 @@
 
 #include "harp/FactoryPresets.h"
 #include "look/HistoryPanel.h"
+#include "processor/ParameterLayout.h"
 #include "processor/SavedState.h"
 #include "tower/FactoryPresets.h"
 #include "processor/ProgramList.h"
@@ -13,25 +14,9 @@
 
 namespace
 {
-/** INSTRUMENT choices (tower row 82). */
-constexpr int instrumentTower = 0;
-constexpr int instrumentHarp = 1;
-constexpr int instrumentTowerIntoHarp = 2;
-
-/** The harp settings that belong to the player's rig rather than to a sound: whenever a program
-    or preset replaces the harp's parameters these keep their current values. */
-constexpr std::array<int, 9> keptHarpRows {
-    keld::rowandel::rowHold,      keld::rowandel::rowTempo,    keld::rowandel::rowRun,
-    keld::rowandel::rowChannelIn, keld::rowandel::rowChannelOut,
-    keld::rowandel::rowLowKey,    keld::rowandel::rowHighKey,
-    keld::rowandel::rowThru,      keld::rowandel::rowClockOut
-};
-
-/** The plain value a parameter holds now. */
-float plainValue (const juce::RangedAudioParameter& p)
-{
-    return p.convertFrom0to1 (p.getValue());
-}
+using keld::tarn::instrumentHarp;
+using keld::tarn::instrumentTower;
+using keld::tarn::instrumentTowerIntoHarp;
 
 juce::File presetFolder (const char* product)
 {
@@ -100,25 +85,16 @@ void KeldTarnProcessor::loadFactoryPreset (int index)
     flushParametersToUndo();
     undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("PRESET  " + program.name));
 
-    const int instrument = (int) plainValue (*towerParams[(size_t) keld::tarn::rowInstrument]);
+    const int instrument = (int) keld::plainValueOf (*towerParams[(size_t) keld::tarn::rowInstrument]);
 
     if (program.towerIndex < 0)
     {
         const auto& preset = keld::rowandel::getFactoryPresets()[(size_t) program.harpIndex];
 
         auto values = preset.values;
-        for (const int row : keptHarpRows)
-            values[(size_t) row] = plainValue (*harpParams[(size_t) row]);
+        keepRig (values);
         applyHarpValues (values);
-
-        if (instrument != instrumentHarp && instrument != instrumentTowerIntoHarp)
-        {
-            keld::tarn::Values tower {};
-            for (size_t i = 0; i < tower.size(); ++i)
-                tower[i] = plainValue (*towerParams[i]);
-            tower[(size_t) keld::tarn::rowInstrument] = (float) instrumentHarp;
-            applyValues (tower);
-        }
+        letTheHarpPlay();
 
         currentHeld.lanes = preset.lanes;
         currentHeld.harpClip = {};
@@ -142,8 +118,7 @@ void KeldTarnProcessor::loadFactoryPreset (int index)
         if (init)
         {
             auto harp = keld::rowandel::defaultValues();
-            for (const int row : keptHarpRows)
-                harp[(size_t) row] = plainValue (*harpParams[(size_t) row]);
+            keepRig (harp);
             applyHarpValues (harp);
 
             currentHeld.lanes = {};
@@ -197,8 +172,7 @@ bool KeldTarnProcessor::loadRowandelPreset (const juce::File& file)
                 values[(size_t) row] = harpRowValue (row, value);
     }
 
-    for (const int row : keptHarpRows)
-        values[(size_t) row] = plainValue (*harpParams[(size_t) row]);
+    keepRig (values);
 
     const auto stem = file.getFileNameWithoutExtension();
     const Held before = currentHeld;
@@ -207,15 +181,7 @@ bool KeldTarnProcessor::loadRowandelPreset (const juce::File& file)
     undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("PRESET  " + stem + "  (ROWANDEL)"));
 
     applyHarpValues (values);
-
-    if ((int) plainValue (*towerParams[(size_t) keld::tarn::rowInstrument]) == instrumentTower)
-    {
-        keld::tarn::Values tower {};
-        for (size_t i = 0; i < tower.size(); ++i)
-            tower[i] = plainValue (*towerParams[i]);
-        tower[(size_t) keld::tarn::rowInstrument] = (float) instrumentHarp;
-        applyValues (tower);
-    }
+    letTheHarpPlay();
 
     Held read = currentHeld;
     harpFromTree (root.getChildWithName ("MATERIAL"), read);

@@ -313,11 +313,6 @@ float paramPlain (const juce::RangedAudioParameter& p, double plain)
     return p.convertFrom0to1 (p.convertTo0to1 (held));
 }
 
-float currentPlain (const juce::RangedAudioParameter& p)
-{
-    return p.convertFrom0to1 (p.getValue());
-}
-
 /** The MIDI settings of a state's "MIDI_SETTINGS" tree, each held to its range; the defaults
     where the tree is missing. */
 void readMidiSettings (const juce::ValueTree& settings, KeldTarnProcessor::MidiSettings& into)
@@ -372,7 +367,7 @@ void holdParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeSt
             continue;
         juce::ValueTree child ("PARAM");
         child.setProperty (ids::id, p->getParameterID(), nullptr);
-        child.setProperty (ids::value, currentPlain (*p), nullptr);
+        child.setProperty (ids::value, keld::plainValueOf (*p), nullptr);
         tree.appendChild (child, nullptr);
     }
 }
@@ -711,12 +706,7 @@ bool KeldTarnProcessor::loadUserPreset (const juce::File& file)
 
     if (carriesHarp)
     {
-        // The player's rig stays as it is.
-        using namespace keld::rowandel;
-        for (const int row : { rowHold, rowTempo, rowRun, rowChannelIn, rowChannelOut,
-                               rowLowKey, rowHighKey, rowThru, rowClockOut })
-            harp[(size_t) row] = currentPlain (*harpParams[(size_t) row]);
-
+        keepRig (harp);
         applyHarpValues (harp);
         harpFromTree (root.getChildWithName (ids::harp), currentHeld);
     }

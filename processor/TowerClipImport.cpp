@@ -375,9 +375,7 @@ juce::String KeldTarnProcessor::loadClip (const juce::File& file, ClipUse use, i
     const auto name = clip.name.toUpperCase();
     const Held before = currentHeld;
 
-    Values values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = towerParams[i]->convertFrom0to1 (towerParams[i]->getValue());
+    auto values = currentTowerValues();
 
     const int ringer = juce::jlimit (0, numRingers - 1, index);
 

@@ -35,14 +35,6 @@ size_t heapBytes (const KeldTarnProcessor::Held& held)
     return bytes + textBytes (held.name) + textBytes (held.clip) + textBytes (held.harpClip);
 }
 
-/** The plain values of all 69 harp parameters as they stand. */
-keld::rowandel::Values readHarpValues (const std::array<juce::RangedAudioParameter*, keld::rowandel::numParams>& params)
-{
-    keld::rowandel::Values values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = params[i]->convertFrom0to1 (params[i]->getValue());
-    return values;
-}
 } // namespace
 
 //==============================================================================
@@ -111,7 +103,7 @@ void KeldTarnProcessor::editLane (int lane, const juce::String& label,
     JUCE_ASSERT_MESSAGE_THREAD
 
     const Held before = currentHeld;
-    auto values = readHarpValues (harpParams);
+    auto values = currentHarpValues();
 
     edit (currentHeld.lanes, values);
 
@@ -158,7 +150,7 @@ void KeldTarnProcessor::endLaneEdit (const juce::String& label)
     if (! anyChanged)
         return;
 
-    auto values = readHarpValues (harpParams);
+    auto values = currentHarpValues();
     for (int lane = 0; lane < keld::rowandel::numLanes; ++lane)
         if (changed[(size_t) lane])
             values[(size_t) (keld::rowandel::rowFirstLaneOn + lane)] = 1.0f;

@@ -59,6 +59,14 @@ enum TowerRow : int
     rowInstrument = 82
 };
 
+/** INSTRUMENT choices. */
+enum Instrument : int
+{
+    instrumentTower = 0,
+    instrumentHarp = 1,
+    instrumentTowerIntoHarp = 2
+};
+
 constexpr int numRingers = 4;
 constexpr int firstRingerRow = 16;
 constexpr int ringerRowCount = 13;
