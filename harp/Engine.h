@@ -291,7 +291,7 @@ public:
     /** Brings the latch in line with HOLD and the sustain pedal. */
     void syncHold (const Values& values, int sample);
 
-    // --- Step voicing (the second half of fireStep) --------------------------------------------
+    // --- Step voicing (what a played step hands on) --------------------------------------------
 
     /** What a step hands its voicing: the chosen notes with their string velocities and the
         step's lane values (after FILL, the arc's ornaments and the opening's ratchets). */
