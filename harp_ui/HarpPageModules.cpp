@@ -1,0 +1,148 @@
+// The harp page's module menu: a popup-menu click on the empty surface of a module switches the
+// module on or off or sets all its settings back to their defaults, each as one named undo step.
+
+#include "harp_ui/HarpPage.h"
+
+#include "look/HistoryPanel.h"
+#include "look/PopupClick.h"
+#include "processor/PluginProcessor.h"
+
+#include <numeric>
+
+namespace keld::rowandel::ui
+{
+namespace
+{
+/** The rows first..last, both included. */
+std::vector<int> rows (int first, int last)
+{
+    std::vector<int> r ((size_t) (last - first + 1));
+    std::iota (r.begin(), r.end(), first);
+    return r;
+}
+
+struct ModuleRow
+{
+    int page;                               // the page that shows it, allPages for every page
+    const char* name;
+    juce::Rectangle<int> HarpPage::*area;
+    std::vector<int> params;
+    int onParam;
+};
+
+const std::vector<ModuleRow>& moduleTable()
+{
+    static const std::vector<ModuleRow> table {
+        { HarpPage::allPages,       "THE HAND",  &HarpPage::handArea,  { 0, 1, 2, 3, 4, 5, 7, 8, 9, 10 }, -1 },
+        { HarpPage::timeArcPage,    "TIME",      &HarpPage::timeArea,  rows (28, 31), -1 },
+        { HarpPage::timeArcPage,    "KEY",       &HarpPage::keyArea,   rows (32, 33), -1 },
+        { HarpPage::timeArcPage,    "ARC",       &HarpPage::arcArea,   rows (34, 41), 34 },
+        { HarpPage::handsCanonPage, "TWO HANDS", &HarpPage::handsArea, rows (42, 45), 42 },
+        { HarpPage::handsCanonPage, "CANON",     &HarpPage::canonArea, rows (46, 51), 46 },
+        { HarpPage::handsCanonPage, "OPEN",      &HarpPage::openArea,  rows (61, 62), -1 },
+        { HarpPage::midiPage,       "MIDI",      &HarpPage::midiArea,  rows (63, 68), -1 },
+    };
+    return table;
+}
+
+/** The plain values of all 69 harp parameters as they stand. */
+Values currentHarpValues (const KeldTarnProcessor& processor)
+{
+    Values values {};
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const auto* p = processor.harpParams[i];
+        values[i] = p->convertFrom0to1 (p->getValue());
+    }
+    return values;
+}
+
+bool isOn (const KeldTarnProcessor& processor, int row)
+{
+    return processor.harpRaw[(size_t) row]->load() > 0.5f;
+}
+} // namespace
+
+std::vector<HarpPage::Module> HarpPage::modules() const
+{
+    std::vector<Module> list;
+    for (const auto& row : moduleTable())
+        if (row.page == allPages || row.page == page)
+            list.push_back ({ row.name, this->*row.area, row.params, row.onParam });
+    return list;
+}
+
+void HarpPage::mouseDown (const juce::MouseEvent& e)
+{
+    // Clicks on a control are the control's; only a popup click on the page's own surface counts.
+    if (! keld::tarn::ui::isPopupClick (e) || e.eventComponent != this)
+        return;
+
+    const auto position = e.getPosition();
+    for (const auto& module : modules())
+    {
+        if (module.area.contains (position))
+        {
+            showModuleMenu (module);
+            return;
+        }
+    }
+}
+
+juce::PopupMenu HarpPage::moduleMenu (const Module& module) const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (module.name);
+    if (module.onParam != -1)
+        menu.addItem (1, isOn (processor, module.onParam) ? "TURN OFF  (every setting stays)" : "TURN ON");
+    menu.addItem (2, "RESET " + module.name + "  (one undo step)");
+    return menu;
+}
+
+void HarpPage::showModuleMenu (const Module& module)
+{
+    const auto at = juce::Desktop::getMousePosition();
+    const auto options = juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 0, 0 });
+
+    moduleMenu (module).showMenuAsync (options,
+        [safe = juce::Component::SafePointer<HarpPage> (this), name = module.name, params = module.params,
+         onParam = module.onParam] (int result)
+        {
+            if (safe != nullptr)
+                safe->applyModuleChoice (name, params, onParam, result);
+        });
+}
+
+void HarpPage::applyModuleChoice (const juce::String& name, const std::vector<int>& params, int onParam, int result)
+{
+    juce::String label, status;
+    auto values = currentHarpValues (processor);
+
+    if (result == 1 && onParam >= 0 && onParam < numParams)
+    {
+        const bool wasOn = isOn (processor, onParam);
+        values[(size_t) onParam] = wasOn ? 0.0f : 1.0f;
+        label = name + (wasOn ? "  OFF" : "  ON");
+        status = wasOn ? name + "  OFF  |  EVERY SETTING KEPT" : name + "  ON";
+    }
+    else if (result == 2)
+    {
+        for (int row : params)
+            values[(size_t) juce::jlimit (0, numParams - 1, row)] = getParamSpec (row).defaultValue;
+        label = "RESET  " + name;
+        status = "RESET  |  " + name + "  |  UNDO TAKES IT BACK";
+    }
+    else
+    {
+        return;
+    }
+
+    // Whatever the tree has not recorded yet belongs to the step before this one.
+    processor.apvts.copyState();
+    processor.undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name (label));
+    processor.applyHarpValues (values);
+
+    if (onStatus)
+        onStatus (status);
+}
+} // namespace keld::rowandel::ui
