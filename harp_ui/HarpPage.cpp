@@ -68,8 +68,7 @@ void HarpPage::toggle (Toggle& button, int index, const juce::String& tooltip, i
 
 void HarpPage::place (juce::Component& component, int onPage)
 {
-    component.setVisible (true);
-    addChildComponent (component);
+    addAndMakeVisible (component);
     placed.emplace_back (&component, onPage);
 }
 

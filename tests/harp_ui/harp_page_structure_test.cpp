@@ -240,31 +240,30 @@ TEST_F (HarpPageTest, AttachmentsAndCaptions)
 
 TEST_F (HarpPageTest, MakersFollowTheirRulesForEmptyTextsAndCaptions)
 {
-    // A toggle made without a text takes its row's name; one with a text keeps it.
+    // Controls made on a page of their own, which goes before they do (its attachments with it).
     HarpPage::Toggle unnamed, named { "MINE" };
-    page->toggle (unnamed, keld::rowandel::rowCanonInvert, "tip", HarpPage::midiPage);
-    page->toggle (named, keld::rowandel::rowThru, "tip", HarpPage::midiPage);
+    HarpPage::Knob knob;
+    HarpPage other (processor, nullptr);
+
+    // A toggle made without a text takes its row's name; one with a text keeps it.
+    other.toggle (unnamed, keld::rowandel::rowCanonInvert, "tip", HarpPage::midiPage);
+    other.toggle (named, keld::rowandel::rowThru, "tip", HarpPage::midiPage);
     EXPECT_EQ (unnamed.getButtonText(), "CANON INVERT");
     EXPECT_EQ (named.getButtonText(), "MINE");
 
     // A knob made with an empty caption adds none.
-    const auto captions = page->labels.size();
-    HarpPage::Knob knob;
-    page->knob (knob, keld::rowandel::rowSwing, {}, "tip", HarpPage::midiPage);
-    EXPECT_EQ (page->labels.size(), captions);
+    const auto captions = other.labels.size();
+    other.knob (knob, keld::rowandel::rowSwing, {}, "tip", HarpPage::midiPage);
+    EXPECT_EQ (other.labels.size(), captions);
     EXPECT_EQ ((int) knob.getProperties()["midiTarget"], 83 + keld::rowandel::rowSwing);
 
-    // Made controls are the page's last children, recorded with their page.
-    EXPECT_EQ (page->getChildComponent (page->getNumChildComponents() - 1), &knob);
-    EXPECT_EQ (page->placed.back().second, (int) HarpPage::midiPage);
-
-    // They go before the page does (their attachments with them).
-    page->removeChildComponent (&unnamed);
-    page->removeChildComponent (&named);
-    page->removeChildComponent (&knob);
-    page->placed.resize (page->placed.size() - 3);
-    page->buttonAttachments.resize (page->buttonAttachments.size() - 2);
-    page->sliderAttachments.pop_back();
+    // Made controls are the page's last children, recorded with their page, and shown only there.
+    EXPECT_EQ (other.getChildComponent (other.getNumChildComponents() - 1), &knob);
+    EXPECT_EQ (other.placed.back().second, (int) HarpPage::midiPage);
+    other.showPage (HarpPage::lanesPage);
+    EXPECT_FALSE (knob.isVisible());
+    other.showPage (HarpPage::midiPage);
+    EXPECT_TRUE (knob.isVisible());
 }
 
 //==================================================================================================
