@@ -1,0 +1,248 @@
+#include "processor/standalone/PluginHolder.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace keld::standalone
+{
+std::unique_ptr<juce::AudioProcessor> createStandaloneProcessor()
+{
+    constexpr auto standalone = juce::AudioProcessor::wrapperType_Standalone;
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (standalone);
+    auto made = std::make_unique<KeldTarnProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return made;
+}
+
+namespace
+{
+/** The audio and MIDI settings: the framework's device selector, and the dialog follows its height. */
+class DeviceSettingsPanel final : public juce::Component
+{
+public:
+    DeviceSettingsPanel (juce::AudioDeviceManager& devices, int maxOutputChannels, bool showMidiOutput)
+        : selector (devices, 0, 0, 0, maxOutputChannels, true, showMidiOutput, true, false)
+    {
+        setOpaque (true);
+        addAndMakeVisible (selector);
+        setSize (500, 550);
+        fitToSelector();
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    }
+
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> inside (resizing, true);
+        selector.setBounds (getLocalBounds());
+    }
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (! resizing && child == &selector)
+            fitToSelector();
+    }
+
+private:
+    void fitToSelector() { setSize (getWidth(), selector.getHeight()); }
+
+    juce::AudioDeviceSelectorComponent selector;
+    bool resizing = false;
+};
+} // namespace
+
+PluginHolder::PluginHolder (juce::PropertySet& settingsToUse, Options optionsToUse)
+    : settings (settingsToUse),
+      options (std::move (optionsToUse))
+{
+    makeProcessor();
+
+    if (options.addDeviceTypes)
+        options.addDeviceTypes (deviceManager);
+
+    deviceManager.addMidiInputDeviceCallback ({}, &player);
+
+    const auto savedSetup = settings.getXmlValue ("audioSetup");
+    shouldMuteInput = settings.getBoolValue ("shouldMuteInput", true);
+    // The processor takes no audio in; a stereo (or mono) output gives the clock it plays by.
+    deviceManager.initialise (0, juce::jmax (1, processor->getMainBusNumOutputChannels()), savedSetup.get(), true);
+
+    reloadPluginState();
+    startPlaying();
+
+    FrameServices::current() = this;
+}
+
+PluginHolder::~PluginHolder()
+{
+    if (FrameServices::current() == this)
+        FrameServices::current() = nullptr;
+
+    // A dialog still open would outlive the devices it shows.
+    delete settingsDialog.getComponent();
+    stateChooser.reset();
+
+    stopPlaying();
+    deviceManager.removeMidiInputDeviceCallback ({}, &player);
+    saveAudioDeviceState();
+    processor.reset();
+}
+
+void PluginHolder::makeProcessor()
+{
+    processor = createStandaloneProcessor();
+    processor->disableNonMainBuses();
+    processor->setRateAndBufferSizeDetails (44100.0, 512);
+}
+
+void PluginHolder::startPlaying()
+{
+    player.setProcessor (processor.get());
+    deviceManager.addAudioCallback (&player);
+}
+
+void PluginHolder::stopPlaying()
+{
+    // A running device stops the player, which ends every sounding note before this returns.
+    deviceManager.removeAudioCallback (&player);
+    player.setProcessor (nullptr);
+}
+
+void PluginHolder::resetToDefaultState()
+{
+    stopPlaying();
+
+    if (onProcessorGoing)
+        onProcessorGoing();
+
+    processor.reset();
+    settings.removeValue ("filterState");
+    makeProcessor();
+
+    if (onProcessorMade)
+        onProcessorMade();
+
+    startPlaying();
+}
+
+MidiSink* PluginHolder::chooseSink()
+{
+    if (options.sinkOverride)
+        return options.sinkOverride();
+
+    outputSink.reset();
+
+    if (auto* output = deviceManager.getDefaultMidiOutput())
+        return &outputSink.emplace (*output);
+
+    return nullptr;
+}
+
+void PluginHolder::savePluginState()
+{
+    if (processor == nullptr)
+        return;
+
+    juce::MemoryBlock data;
+    processor->getStateInformation (data);
+    settings.setValue ("filterState", data.toBase64Encoding());
+}
+
+void PluginHolder::reloadPluginState()
+{
+    juce::MemoryBlock data;
+
+    if (data.fromBase64Encoding (settings.getValue ("filterState")) && data.getSize() > 0)
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void PluginHolder::saveAudioDeviceState()
+{
+    const auto setup = deviceManager.createStateXml();
+    settings.setValue ("audioSetup", setup.get());
+    settings.setValue ("shouldMuteInput", shouldMuteInput);
+}
+
+juce::File PluginHolder::getLastFile() const
+{
+    const juce::File last (settings.getValue ("lastStateFile"));
+    return last != juce::File() ? last : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+std::unique_ptr<juce::FileChooser> PluginHolder::makeStateChooser (const juce::String& title)
+{
+    return std::make_unique<juce::FileChooser> (title, getLastFile(), juce::String());
+}
+
+void PluginHolder::askUserToSaveState()
+{
+    stateChooser = makeStateChooser (TRANS ("Save current state"));
+    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    stateChooser->launchAsync (flags, [this] (const juce::FileChooser& chooser)
+    {
+        const auto file = chooser.getResult();
+
+        if (file == juce::File())
+            return;
+
+        settings.setValue ("lastStateFile", file.getFullPathName());
+        juce::MemoryBlock data;
+        processor->getStateInformation (data);
+
+        if (! file.replaceWithData (data.getData(), data.getSize()))
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                    TRANS ("Error whilst saving"),
+                                                    TRANS ("Couldn't write to the specified file!"));
+    });
+}
+
+void PluginHolder::askUserToLoadState()
+{
+    stateChooser = makeStateChooser (TRANS ("Load a saved state"));
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    stateChooser->launchAsync (flags, [this] (const juce::FileChooser& chooser)
+    {
+        const auto file = chooser.getResult();
+
+        if (file == juce::File())
+            return;
+
+        settings.setValue ("lastStateFile", file.getFullPathName());
+        juce::MemoryBlock data;
+
+        if (file.loadFileAsData (data))
+            processor->setStateInformation (data.getData(), (int) data.getSize());
+        else
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                    TRANS ("Error whilst loading"),
+                                                    TRANS ("Couldn't read from the specified file!"));
+    });
+}
+
+void PluginHolder::showAudioSettingsDialog()
+{
+    if (auto* open = settingsDialog.getComponent())
+    {
+        open->toFront (true);
+        return;
+    }
+
+    const auto* bus = processor->getBus (false, 0);
+    const auto maxOutputs = bus != nullptr ? juce::jmax (0, bus->getDefaultLayout().size()) : 2;
+
+    juce::DialogWindow::LaunchOptions dialog;
+    dialog.content.setOwned (new DeviceSettingsPanel (deviceManager, maxOutputs, processor->producesMidi()));
+    dialog.dialogTitle = TRANS ("Audio/MIDI Settings");
+    dialog.dialogBackgroundColour = dialog.content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    dialog.escapeKeyTriggersCloseButton = true;
+    dialog.useNativeTitleBar = true;
+    dialog.resizable = false;
+    settingsDialog = dialog.launchAsync();
+}
+} // namespace keld::standalone

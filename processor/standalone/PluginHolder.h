@@ -1,0 +1,89 @@
+#pragma once
+
+#include "processor/standalone/FramePlayer.h"
+#include "processor/standalone/FrameServices.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace keld::standalone
+{
+/** The application's name: its window's title and its settings file's name. */
+inline constexpr const char* applicationName = "KELD TARN";
+
+/** Makes the processor as the standalone application's (its wrapper type says so). */
+std::unique_ptr<juce::AudioProcessor> createStandaloneProcessor();
+
+/** What the standalone application holds: the processor, the audio and MIDI devices that drive it,
+    and the frame's settings (keys "audioSetup", "shouldMuteInput", "filterState",
+    "lastStateFile"; the window adds "windowX" and "windowY").
+
+    Construction makes the processor (44100 Hz and 512 samples until a device starts), restores
+    the device setup and the saved state, and starts playing. Every stop of the playing (quit, a
+    reset, another audio device or MIDI output) ends the processor's sounding notes first; see
+    `FramePlayer`. While it lives it is the application's `FrameServices`. Message thread only. */
+class PluginHolder final : public FrameServices
+{
+public:
+    struct Options
+    {
+        /** Adds device types before the devices open (the tests' devices). */
+        std::function<void (juce::AudioDeviceManager&)> addDeviceTypes;
+        /** Where the MIDI goes instead of the chosen MIDI output (the tests' recorder). */
+        FramePlayer::SinkSource sinkOverride;
+    };
+
+    explicit PluginHolder (juce::PropertySet& settings, Options options = {});
+    ~PluginHolder() override;
+
+    juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    juce::PropertySet& getSettings() noexcept { return settings; }
+
+    /** Called just before the processor is deleted (its editor must go first) and just after a
+        new one is made. */
+    std::function<void()> onProcessorGoing, onProcessorMade;
+
+    /** Ends every sounding note, replaces the processor by a fresh one in its default state,
+        forgets the saved state and plays the new one. */
+    void resetToDefaultState();
+
+    /** Stores the processor's state blob under "filterState". */
+    void savePluginState();
+    /** Stores the device setup under "audioSetup" and "shouldMuteInput". */
+    void saveAudioDeviceState();
+
+    /** The frame's commands: a file chooser for the state blob (failures in an alert window), and
+        the audio and MIDI settings dialog. */
+    void askUserToSaveState();
+    void askUserToLoadState();
+    void showAudioSettingsDialog() override;
+
+    /** Where the state file choosers start: the last state file, else the documents folder. */
+    juce::File getLastFile() const;
+
+private:
+    void makeProcessor();
+    void reloadPluginState();
+    void startPlaying();
+    void stopPlaying();
+    MidiSink* chooseSink();
+    std::unique_ptr<juce::FileChooser> makeStateChooser (const juce::String& title);
+
+    juce::PropertySet& settings;
+    Options options;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    juce::AudioDeviceManager deviceManager;
+    std::optional<MidiOutputSink> outputSink;
+    FramePlayer player { [this] { return chooseSink(); } };
+    bool shouldMuteInput = true;
+
+    std::unique_ptr<juce::FileChooser> stateChooser;
+    juce::Component::SafePointer<juce::DialogWindow> settingsDialog;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginHolder)
+};
+} // namespace keld::standalone

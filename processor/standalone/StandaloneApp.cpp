@@ -1,0 +1,134 @@
+// The standalone application: the settings file, the plug-in holder and, when the desktop has a
+// display, the window. Without a display it plays without a window until it is told to quit.
+#include "processor/standalone/MainWindow.h"
+#include "processor/standalone/PluginHolder.h"
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+
+namespace keld::standalone
+{
+namespace
+{
+std::atomic<bool> terminationRequested { false };
+
+extern "C" void onTerminationSignal (int)
+{
+    terminationRequested = true;
+}
+
+/** SIGTERM and SIGHUP end the application the way an interrupt does (the framework looks after
+    SIGINT), so the notes sounding then are ended too. A signal ignored when the application
+    started (as under nohup) stays ignored. */
+void catchTerminationSignals()
+{
+    for (const auto signalNumber : { SIGTERM, SIGHUP })
+    {
+        struct sigaction previous = {};
+
+        if (sigaction (signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+
+        struct sigaction action = {};
+        action.sa_handler = onTerminationSignal;
+        sigemptyset (&action.sa_mask);
+        sigaction (signalNumber, &action, nullptr);
+    }
+}
+
+bool desktopHasDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+class StandaloneApp final : public juce::JUCEApplication,
+                            private juce::Timer
+{
+public:
+    StandaloneApp()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = applicationName;
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+       #if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+       #endif
+        properties.setStorageParameters (options);
+    }
+
+    const juce::String getApplicationName() override { return applicationName; }
+    const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        catchTerminationSignals();
+        startTimer (100);
+
+        holder = std::make_unique<PluginHolder> (*properties.getUserSettings());
+
+        if (desktopHasDisplay())
+        {
+            window = std::make_unique<MainWindow> (*holder);
+            window->setVisible (true);
+        }
+        else
+        {
+            std::cerr << applicationName << ": no display, so no window. Playing with the devices and the state"
+                      << " of the last run; Ctrl+C (or SIGTERM) quits.\n";
+        }
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+
+        if (holder != nullptr)
+            holder->savePluginState();
+
+        window.reset();
+        holder.reset(); // ends every sounding note and stores the device setup
+        properties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (holder != nullptr)
+            holder->savePluginState();
+
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            // Give the dialogs a moment to close, then ask again.
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    void timerCallback() override
+    {
+        if (terminationRequested.exchange (false))
+            quit();
+    }
+
+    juce::ApplicationProperties properties;
+    std::unique_ptr<PluginHolder> holder;
+    std::unique_ptr<MainWindow> window;
+};
+} // namespace
+} // namespace keld::standalone
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new keld::standalone::StandaloneApp();
+}
