@@ -42,6 +42,7 @@ public:
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     juce::PropertySet& getSettings() noexcept { return settings; }
+    FramePlayer& getPlayer() noexcept { return player; }
 
     /** Called just before the processor is deleted (its editor must go first) and just after a
         new one is made. */

@@ -39,6 +39,13 @@ void catchTerminationSignals()
 
 bool desktopHasDisplay()
 {
+   #if JUCE_LINUX || JUCE_BSD
+    // Without DISPLAY the framework would try display :0 of this machine, which is not the user's
+    // desktop when the application was started over ssh or as a service.
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return false;
+   #endif
+
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 

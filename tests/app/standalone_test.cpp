@@ -1,15 +1,21 @@
-// Starts the built standalone application the way a user does, lets it run, and quits it the way
-// the desktop's interrupt does. The test program's HOME is a fresh temporary folder, so the app's
-// settings land there.
+// Starts the built standalone application the way a user does, with and without a display, lets it
+// run, quits it the way the desktop or a terminal does and reads what it stored. Each run gets its
+// own fresh HOME, so the app's settings land there.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +25,7 @@ extern char** environ;
 namespace
 {
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 struct Exit
 {
@@ -42,44 +49,213 @@ Exit waitFor (pid_t pid, std::chrono::milliseconds limit)
     }
 }
 
-/** Starts the app, checks it stays up for `upFor`, then interrupts it and expects a clean exit. */
-void oneRun (std::chrono::milliseconds upFor)
+std::string readFile (const fs::path& path)
+{
+    std::ifstream in (path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path freshHome()
+{
+    std::string pattern = (fs::temp_directory_path() / "keld-app-home-XXXXXX").string();
+    const char* made = mkdtemp (pattern.data());
+    return made != nullptr ? fs::path (made) : fs::path();
+}
+
+/** The application's own settings file under `home`. */
+fs::path settingsFile (const fs::path& home) { return home / ".config" / "KELD TARN.settings"; }
+
+/** The value stored under `key` in the frame's settings file, if any. */
+std::optional<std::string> storedValue (const fs::path& home, const std::string& key)
+{
+    const auto text = readFile (settingsFile (home));
+    const auto at = text.find ("name=\"" + key + "\"");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto valueAt = text.find ("val=\"", at);
+    if (valueAt == std::string::npos)
+        return std::string();
+    const auto start = valueAt + 5;
+    return text.substr (start, text.find ('"', start) - start);
+}
+
+struct AppRun
+{
+    std::optional<std::string> display; // nullopt: DISPLAY unset
+    int quitSignal = SIGINT;
+};
+
+struct Outcome
+{
+    bool stayedUp = false;
+    bool quit = false;
+    int exitStatus = -1;
+    std::string errors;
+};
+
+/** Starts the app in `home`, checks it stays up for `upFor`, then sends the run's signal. */
+Outcome runApp (const fs::path& home, const AppRun& run, std::chrono::milliseconds upFor)
 {
     const std::string app = KELD_APP_PATH;
-    ASSERT_TRUE (std::filesystem::exists (app)) << app;
+    const auto errorsFile = home / "stderr.txt";
+
+    const auto replaced = [] (const std::string& entry)
+    {
+        for (const auto* name : { "DISPLAY=", "HOME=", "XDG_CONFIG_HOME=", "XDG_MUSIC_DIR=" })
+            if (entry.rfind (name, 0) == 0)
+                return true;
+        return false;
+    };
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (! replaced (*e))
+            env.emplace_back (*e);
+
+    env.push_back ("HOME=" + home.string());
+    env.push_back ("XDG_CONFIG_HOME=" + (home / ".config").string());
+    env.push_back ("XDG_MUSIC_DIR=" + (home / "Music").string());
+    if (run.display)
+        env.push_back ("DISPLAY=" + *run.display);
+
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     char* argv[] = { const_cast<char*> (app.c_str()), nullptr };
     pid_t pid = 0;
-    ASSERT_EQ (posix_spawn (&pid, app.c_str(), nullptr, nullptr, argv, environ), 0);
+    const auto spawned = posix_spawn (&pid, app.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+
+    Outcome outcome;
+    if (spawned != 0)
+        return outcome;
 
     const auto early = waitFor (pid, upFor);
-    if (early.exited)
-        FAIL() << "the app ended after less than " << upFor.count() << " ms, status " << early.status;
+    outcome.stayedUp = ! early.exited;
 
-    ASSERT_EQ (kill (pid, SIGINT), 0);
-    const auto end = waitFor (pid, 15s);
-    if (! end.exited)
+    if (outcome.stayedUp)
     {
-        kill (pid, SIGKILL);
-        waitFor (pid, 5s);
-        FAIL() << "the app did not quit on an interrupt";
+        kill (pid, run.quitSignal);
+        const auto end = waitFor (pid, 15s);
+        outcome.quit = end.exited;
+        if (! end.exited)
+        {
+            kill (pid, SIGKILL);
+            waitFor (pid, 5s);
+        }
+        else if (WIFEXITED (end.status))
+        {
+            outcome.exitStatus = WEXITSTATUS (end.status);
+        }
     }
-    EXPECT_TRUE (WIFEXITED (end.status)) << "status " << end.status;
-    EXPECT_EQ (WEXITSTATUS (end.status), 0);
+    else if (WIFEXITED (early.status))
+    {
+        outcome.exitStatus = WEXITSTATUS (early.status);
+    }
+
+    outcome.errors = readFile (errorsFile);
+    return outcome;
+}
+
+/** A display that nothing serves. */
+constexpr const char* unservedDisplay = ":8613";
+
+std::optional<std::string> testDisplay()
+{
+    const char* d = std::getenv ("DISPLAY");
+    return d != nullptr && *d != 0 ? std::optional<std::string> (d) : std::nullopt;
+}
+
+struct Case
+{
+    const char* name;
+    enum { ourDisplay, unset, unserved } display;
+    int quitSignal;
+};
+
+std::ostream& operator<< (std::ostream& os, const Case& c) { return os << c.name; }
+
+class StandaloneRuns : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P (StandaloneRuns, StayUpQuitCleanlyAndStoreTheirSettings)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (fs::exists (KELD_APP_PATH)) << KELD_APP_PATH;
+
+    AppRun run;
+    run.quitSignal = c.quitSignal;
+
+    if (c.display == Case::ourDisplay)
+    {
+        run.display = testDisplay();
+        if (! run.display)
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+    else if (c.display == Case::unserved)
+    {
+        run.display = unservedDisplay;
+    }
+
+    const auto home = freshHome();
+    const auto outcome = runApp (home, run, 3000ms);
+    const bool windowed = c.display == Case::ourDisplay;
+
+    EXPECT_TRUE (outcome.stayedUp) << "exit status " << outcome.exitStatus << ", errors:\n" << outcome.errors;
+    EXPECT_TRUE (outcome.quit) << "the app did not quit on signal " << c.quitSignal;
+    EXPECT_EQ (outcome.exitStatus, 0);
+
+    ASSERT_TRUE (fs::exists (settingsFile (home))) << "the frame stores its settings on quit";
+    for (const auto* key : { "filterState", "audioSetup", "shouldMuteInput" })
+        EXPECT_TRUE (storedValue (home, key).has_value()) << key;
+    for (const auto* key : { "windowX", "windowY" })
+        EXPECT_EQ (storedValue (home, key).has_value(), windowed) << key;
+
+    const bool noticed = outcome.errors.find ("no display, so no window") != std::string::npos;
+    EXPECT_EQ (noticed, ! windowed) << outcome.errors;
+
+    std::error_code ignored;
+    fs::remove_all (home, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P (App, StandaloneRuns,
+                          ::testing::Values (Case { "WithADisplay", Case::ourDisplay, SIGINT },
+                                             Case { "WithADisplayQuitBySigterm", Case::ourDisplay, SIGTERM },
+                                             Case { "DisplayUnset", Case::unset, SIGINT },
+                                             Case { "DisplayUnsetQuitBySigterm", Case::unset, SIGTERM },
+                                             Case { "DisplayUnserved", Case::unserved, SIGINT }),
+                          [] (const ::testing::TestParamInfo<Case>& param) { return std::string (param.param.name); });
+
+TEST (StandaloneApp, RunWithoutADisplayKeepsTheStateAndTheWindowPlaceOfTheLastRun)
+{
+    const auto display = testDisplay();
+    if (! display)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    const auto home = freshHome();
+    const auto first = runApp (home, { display, SIGINT }, 3000ms);
+    ASSERT_EQ (first.exitStatus, 0) << first.errors;
+    const auto windowX = storedValue (home, "windowX");
+    const auto windowY = storedValue (home, "windowY");
+    const auto state = storedValue (home, "filterState");
+    ASSERT_TRUE (windowX && windowY && state);
+
+    const auto second = runApp (home, { unservedDisplay, SIGINT }, 2000ms);
+    EXPECT_EQ (second.exitStatus, 0) << second.errors;
+    EXPECT_EQ (storedValue (home, "windowX"), windowX);
+    EXPECT_EQ (storedValue (home, "windowY"), windowY);
+    EXPECT_EQ (storedValue (home, "filterState"), state) << "the state read back is the state stored again";
+
+    std::error_code ignored;
+    fs::remove_all (home, ignored);
 }
 } // namespace
-
-TEST (StandaloneApp, StartsStaysUpAndQuitsCleanlyTwice)
-{
-    const char* home = std::getenv ("HOME");
-    ASSERT_NE (home, nullptr);
-    const auto settings = std::filesystem::path (home) / ".config" / "KELD TARN.settings";
-    ASSERT_FALSE (std::filesystem::exists (settings)) << "HOME must be fresh";
-
-    oneRun (4000ms);
-    EXPECT_TRUE (std::filesystem::exists (settings)) << "the frame stores its settings on quit: " << settings;
-
-    // A second start reads those settings back.
-    oneRun (3000ms);
-    EXPECT_TRUE (std::filesystem::exists (settings));
-}
