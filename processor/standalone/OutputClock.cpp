@@ -8,56 +8,81 @@ namespace keld::standalone
 namespace
 {
 constexpr double minimumLatencyNs = 2.0e6;
-constexpr double creepPerNs = 500.0e-6;
-} // namespace
+}
 
 void OutputClock::start (double sampleRate, int blockSize) noexcept
 {
-    nsPerSample = 1.0e9 / (sampleRate > 0.0 ? sampleRate : 44100.0);
+    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    nsPerSample = 1.0e9 / rate;
     latency = (std::int64_t) std::llround (std::max (minimumLatencyNs, nsPerSample * std::max (1, blockSize)));
+    samplesPerPart = std::max<std::int64_t> (1, (std::int64_t) std::llround (rate * partSeconds));
     samplesDone = 0;
     origin = 0.0;
     hasOrigin = false;
     blockStart = 0.0;
+    partIndex = 0;
+    partSamples = 0;
     lateRun = 0;
-    lateMinimum = 0.0;
+    lateEarliest = 0.0;
+}
+
+void OutputClock::rememberStart (double shown) noexcept
+{
+    if (! hasOrigin)
+        partEarliest.fill (shown);
+
+    partEarliest[(size_t) partIndex] = std::min (partEarliest[(size_t) partIndex], shown);
+}
+
+double OutputClock::earliestRecentStart() const noexcept
+{
+    return *std::min_element (partEarliest.begin(), partEarliest.end());
 }
 
 std::int64_t OutputClock::beginBlock (std::int64_t callbackTimeNs, int numSamples) noexcept
 {
+    const auto samples = std::max (0, numSamples);
     const auto streamTime = (double) samplesDone * nsPerSample;
-    // Where this callback puts the start of the stream.
-    const auto shown = (double) callbackTimeNs - streamTime;
+    const auto shown = (double) callbackTimeNs - streamTime; // where this callback puts the start
+    rememberStart (shown);
 
     if (! hasOrigin || shown <= origin)
     {
         origin = shown;
         hasOrigin = true;
-        lateRun = 0;
     }
-    else
+    else if (const auto recent = earliestRecentStart(); recent > origin)
     {
-        const auto blockNs = nsPerSample * std::max (1, numSamples);
-        origin += std::min (shown - origin, blockNs * creepPerNs);
+        origin += std::min (recent - origin, nsPerSample * samples * followLimit);
+    }
 
-        if (shown - origin > (double) latency)
-        {
-            lateMinimum = lateRun == 0 ? shown : std::min (lateMinimum, shown);
+    if (shown - origin > (double) latency)
+    {
+        lateEarliest = lateRun == 0 ? shown : std::min (lateEarliest, shown);
 
-            if (++lateRun >= lateBlocksBeforeRestart)
-            {
-                origin = lateMinimum;
-                lateRun = 0;
-            }
-        }
-        else
+        if (++lateRun >= lateBlocksBeforeRestart)
         {
+            origin = lateEarliest;
             lateRun = 0;
         }
     }
+    else
+    {
+        lateRun = 0;
+    }
 
     blockStart = origin + streamTime + (double) latency;
-    samplesDone += std::max (0, numSamples);
+    samplesDone += samples;
+
+    // A new part of the window begins every quarter second of samples.
+    partSamples += samples;
+    if (partSamples >= samplesPerPart)
+    {
+        partSamples -= samplesPerPart;
+        partIndex = (partIndex + 1) % windowParts;
+        partEarliest[(size_t) partIndex] = shown;
+    }
+
     return timeOf (0);
 }
 
