@@ -16,7 +16,9 @@ std::unique_ptr<juce::AudioProcessor> createStandaloneProcessor()
 
 namespace
 {
-/** The audio and MIDI settings: the framework's device selector, and the dialog follows its height. */
+/** The audio and MIDI settings: the framework's device selector, and the dialog takes its height.
+    The selector sizes its lists from the room it is given and then sets its own height, so it is
+    always given plenty, and the panel follows what it chose. */
 class DeviceSettingsPanel final : public juce::Component
 {
 public:
@@ -37,7 +39,7 @@ public:
     void resized() override
     {
         const juce::ScopedValueSetter<bool> inside (resizing, true);
-        selector.setBounds (getLocalBounds());
+        selector.setBounds (0, 0, getWidth(), roomForTheSelector);
     }
 
     void childBoundsChanged (juce::Component* child) override
@@ -49,6 +51,7 @@ public:
 private:
     void fitToSelector() { setSize (getWidth(), selector.getHeight()); }
 
+    static constexpr int roomForTheSelector = 2000;
     juce::AudioDeviceSelectorComponent selector;
     bool resizing = false;
 };

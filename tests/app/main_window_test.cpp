@@ -1,0 +1,169 @@
+// The application's window on a virtual display: the editor under a title bar with the Options
+// button, opened where it was closed (kept on the screen), and a reset that brings a fresh editor.
+#include "FrameSupport.h"
+#include "TestDevice.h"
+
+#include "processor/standalone/MainWindow.h"
+#include "processor/standalone/PluginHolder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+using namespace keld;
+using namespace keld::test;
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+        standalone::PluginHolder::Options options;
+        options.addDeviceTypes = [] (juce::AudioDeviceManager& devices)
+        {
+            devices.addAudioDeviceType (std::make_unique<TestDeviceType>());
+        };
+        options.sinkOverride = [this] { return &sink; };
+        holder = std::make_unique<standalone::PluginHolder> (settings, options);
+    }
+
+    void TearDown() override { holder.reset(); }
+
+    juce::Rectangle<int> screen() const
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    }
+
+    std::optional<juce::ScopedJuceInitialiser_GUI> gui { std::in_place };
+    juce::PropertySet settings;
+    RecordingSink sink;
+    std::unique_ptr<standalone::PluginHolder> holder;
+};
+
+TEST_F (MainWindowTest, ShowsTheEditorUnderATitleBarWithTheOptionsButton)
+{
+    standalone::MainWindow window (*holder);
+
+    auto* editor = holder->getProcessor()->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (window.isParentOf (editor));
+    EXPECT_EQ (window.getName(), "KELD TARN");
+    EXPECT_EQ (window.getContentComponent()->getWidth(), editor->getWidth());
+    EXPECT_EQ (window.getContentComponent()->getHeight(), editor->getHeight());
+
+    juce::TextButton* options = nullptr;
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            options = button;
+
+    ASSERT_NE (options, nullptr);
+    EXPECT_EQ (options->getButtonText(), "Options");
+    EXPECT_EQ (options->getBounds(), juce::Rectangle<int> (8, 6, 60, window.getTitleBarHeight() - 8));
+}
+
+TEST_F (MainWindowTest, OpensWhereItWasClosedKeptOnTheScreen)
+{
+    struct Row
+    {
+        const char* name;
+        std::optional<juce::Point<int>> stored;
+    };
+
+    for (const auto& row : { Row { "nothing stored", std::nullopt }, Row { "on the screen", juce::Point<int> (130, 90) },
+                             Row { "past the right and bottom", juce::Point<int> (100000, 100000) },
+                             Row { "past the left and top", juce::Point<int> (-5000, -5000) } })
+    {
+        settings.clear();
+        if (row.stored)
+        {
+            settings.setValue ("windowX", row.stored->x);
+            settings.setValue ("windowY", row.stored->y);
+        }
+
+        juce::Rectangle<int> placed;
+        {
+            standalone::MainWindow window (*holder);
+            placed = window.getBounds();
+            const auto area = screen();
+
+            if (row.stored && row.stored->x == 130)
+            {
+                EXPECT_EQ (placed.getPosition(), *row.stored) << row.name;
+            }
+            else if (! row.stored)
+            {
+                EXPECT_EQ (placed.getCentre(), area.getCentre()) << row.name;
+            }
+
+            EXPECT_TRUE (area.contains (placed)) << row.name << ": " << placed.toString() << " in " << area.toString();
+        }
+
+        EXPECT_EQ (settings.getIntValue ("windowX", -1), placed.getX()) << row.name;
+        EXPECT_EQ (settings.getIntValue ("windowY", -1), placed.getY()) << row.name;
+    }
+}
+
+TEST_F (MainWindowTest, ResetToDefaultStateBringsAFreshEditorOnAFreshProcessor)
+{
+    standalone::MainWindow window (*holder);
+    setPlain (*holder->getProcessor(), "tempo", 90.0f);
+
+    window.runMenuItem (standalone::MainWindow::resetState);
+
+    auto* processor = holder->getProcessor();
+    ASSERT_NE (processor, nullptr);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "tempo"), 112.0f);
+    auto* editor = processor->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (window.isParentOf (editor));
+}
+juce::DialogWindow* findDialog (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (dialog->getName() == title)
+                return dialog;
+    return nullptr;
+}
+
+int countDialogs (const juce::String& title)
+{
+    int count = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            count += dialog->getName() == title ? 1 : 0;
+    return count;
+}
+
+TEST_F (MainWindowTest, TheSettingsDialogShowsTheDevicesOnceAndClosesWithTheFrame)
+{
+    standalone::MainWindow window (*holder);
+    window.runMenuItem (standalone::MainWindow::audioSettings);
+
+    auto* dialog = findDialog ("Audio/MIDI Settings");
+    ASSERT_NE (dialog, nullptr);
+    auto* content = dialog->getContentComponent();
+    ASSERT_NE (content, nullptr);
+    juce::AudioDeviceSelectorComponent* selector = nullptr;
+    for (auto* child : content->getChildren())
+        if (auto* s = dynamic_cast<juce::AudioDeviceSelectorComponent*> (child))
+            selector = s;
+    EXPECT_NE (selector, nullptr);
+
+    // The editor's way in (the frame's services) brings the same dialog to the front.
+    ASSERT_EQ (standalone::FrameServices::current(), holder.get());
+    standalone::FrameServices::current()->showAudioSettingsDialog();
+    EXPECT_EQ (countDialogs ("Audio/MIDI Settings"), 1);
+
+    juce::Component::SafePointer<juce::DialogWindow> open (dialog);
+    holder.reset(); // quitting with the dialog open closes it before the devices go
+    EXPECT_EQ (open.getComponent(), nullptr);
+}
+} // namespace
