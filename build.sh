@@ -93,11 +93,8 @@ case "$command" in
         install_missing_packages
         install_typefaces
         configure_and_build
-        if [ -x "$(app_binary)" ]; then
-            exec "$(app_binary)"
-        else
-            echo "Built. The standalone app is not part of the build yet, so there is nothing to start."
-        fi
+        # Without a display the app opens no window, says so and plays until Ctrl+C (or SIGTERM).
+        exec "$(app_binary)"
         ;;
     test)
         install_missing_packages

@@ -2,6 +2,12 @@
 
 #include <chrono>
 
+#if defined(__linux__)
+ #include <pthread.h>
+ #include <sched.h>
+ #include <sys/prctl.h>
+#endif
+
 namespace keld::standalone
 {
 void MidiOutputSink::send (const juce::uint8* data, int size, std::int64_t)
@@ -44,6 +50,15 @@ bool MidiSender::post (std::int64_t timeNs, const juce::uint8* data, int size) n
 
 void MidiSender::run()
 {
+   #if defined(__linux__)
+    // Wake at the time asked, not up to the default 50 microseconds after it, and before the
+    // ordinary threads of a busy machine, where the system allows it (as it does for audio users).
+    prctl (PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    sched_param realtime {};
+    realtime.sched_priority = sched_get_priority_min (SCHED_FIFO) + 1;
+    pthread_setschedparam (pthread_self(), SCHED_FIFO, &realtime);
+   #endif
+
     using Clock = std::chrono::steady_clock;
     std::unique_lock lock (mutex);
 
