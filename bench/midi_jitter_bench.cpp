@@ -174,7 +174,23 @@ std::unique_ptr<juce::AudioProcessor> harpWithAChord()
     return processor;
 }
 
-const std::array<int, 3> chord { 60, 64, 67 };
+/** What one measurement plays: the processor, the clock at the output and the device. */
+struct Session
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::unique_ptr<juce::AudioProcessor> processor = harpWithAChord();
+    OnsetClock onsets;
+    BenchDevice device;
+};
+
+/** C, E and G pressed. */
+std::vector<juce::MidiMessage> chord()
+{
+    std::vector<juce::MidiMessage> keys;
+    for (const auto note : { 60, 64, 67 })
+        keys.push_back (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+    return keys;
+}
 
 void report (benchmark::State& state, const std::vector<std::int64_t>& onsets)
 {
@@ -205,17 +221,14 @@ void BM_BlockAtOnce (benchmark::State& state)
     const auto lateMs = (double) state.range (0);
     for (auto _ : state)
     {
-        juce::ScopedJuceInitialiser_GUI gui;
-        auto processor = harpWithAChord();
-        OnsetClock onsets;
-        BlockAtOncePlayer player (*processor, onsets);
-        BenchDevice device;
-        player.audioDeviceAboutToStart (&device);
-        for (const auto note : chord)
-            player.input.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        Session session;
+        BlockAtOncePlayer player (*session.processor, session.onsets);
+        player.audioDeviceAboutToStart (&session.device);
+        for (auto& key : chord())
+            player.input.addEvent (key, 0);
 
         runDevice (player, lateMs);
-        report (state, onsets.take());
+        report (state, session.onsets.take());
     }
 }
 
@@ -224,22 +237,19 @@ void BM_Timed (benchmark::State& state)
     const auto lateMs = (double) state.range (0);
     for (auto _ : state)
     {
-        juce::ScopedJuceInitialiser_GUI gui;
-        auto processor = harpWithAChord();
-        OnsetClock onsets;
-        FramePlayer player ([&onsets] { return &onsets; });
-        BenchDevice device;
-        player.setProcessor (processor.get());
-        player.audioDeviceAboutToStart (&device);
-        for (const auto note : chord)
-            player.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+        Session session;
+        FramePlayer player ([&session] { return &session.onsets; });
+        player.setProcessor (session.processor.get());
+        player.audioDeviceAboutToStart (&session.device);
+        for (auto& key : chord())
+            player.handleIncomingMidiMessage (nullptr, key);
 
         runDevice (player, lateMs);
         std::this_thread::sleep_for (std::chrono::milliseconds (50)); // the last block's notes leave
         player.audioDeviceStopped();
-        report (state, onsets.take());
+        report (state, session.onsets.take());
         state.counters["latency_ms"] = (double) player.getLatencyNs() * 1.0e-6;
-        const auto [p99, worst] = onsets.latenessP99AndMax();
+        const auto [p99, worst] = session.onsets.latenessP99AndMax();
         state.counters["late_p99_ms"] = p99;
         state.counters["late_max_ms"] = worst;
     }

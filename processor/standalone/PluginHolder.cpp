@@ -175,57 +175,55 @@ juce::File PluginHolder::getLastFile() const
     return last != juce::File() ? last : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
-std::unique_ptr<juce::FileChooser> PluginHolder::makeStateChooser (const juce::String& title)
+bool PluginHolder::saveStateTo (const juce::File& file)
 {
-    return std::make_unique<juce::FileChooser> (title, getLastFile(), juce::String());
+    juce::MemoryBlock data;
+    processor->getStateInformation (data);
+    return file.replaceWithData (data.getData(), data.getSize());
+}
+
+bool PluginHolder::loadStateFrom (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+        return false;
+
+    processor->setStateInformation (data.getData(), (int) data.getSize());
+    return true;
+}
+
+void PluginHolder::chooseStateFile (const juce::String& title, int flags, bool (PluginHolder::*use) (const juce::File&),
+                                    const juce::String& failure, const juce::String& failureText)
+{
+    stateChooser = std::make_unique<juce::FileChooser> (title, getLastFile(), juce::String());
+    stateChooser->launchAsync (flags, [this, use, failure, failureText] (const juce::FileChooser& chooser)
+    {
+        const auto file = chooser.getResult();
+
+        if (file == juce::File())
+            return;
+
+        settings.setValue ("lastStateFile", file.getFullPathName());
+
+        if (! (this->*use) (file))
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, failure, failureText);
+    });
 }
 
 void PluginHolder::askUserToSaveState()
 {
-    stateChooser = makeStateChooser (TRANS ("Save current state"));
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::warnAboutOverwriting;
-
-    stateChooser->launchAsync (flags, [this] (const juce::FileChooser& chooser)
-    {
-        const auto file = chooser.getResult();
-
-        if (file == juce::File())
-            return;
-
-        settings.setValue ("lastStateFile", file.getFullPathName());
-        juce::MemoryBlock data;
-        processor->getStateInformation (data);
-
-        if (! file.replaceWithData (data.getData(), data.getSize()))
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                    TRANS ("Error whilst saving"),
-                                                    TRANS ("Couldn't write to the specified file!"));
-    });
+    chooseStateFile (TRANS ("Save current state"),
+                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                         | juce::FileBrowserComponent::warnAboutOverwriting,
+                     &PluginHolder::saveStateTo, TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
 }
 
 void PluginHolder::askUserToLoadState()
 {
-    stateChooser = makeStateChooser (TRANS ("Load a saved state"));
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    stateChooser->launchAsync (flags, [this] (const juce::FileChooser& chooser)
-    {
-        const auto file = chooser.getResult();
-
-        if (file == juce::File())
-            return;
-
-        settings.setValue ("lastStateFile", file.getFullPathName());
-        juce::MemoryBlock data;
-
-        if (file.loadFileAsData (data))
-            processor->setStateInformation (data.getData(), (int) data.getSize());
-        else
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                    TRANS ("Error whilst loading"),
-                                                    TRANS ("Couldn't read from the specified file!"));
-    });
+    chooseStateFile (TRANS ("Load a saved state"),
+                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                     &PluginHolder::loadStateFrom, TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!"));
 }
 
 void PluginHolder::showAudioSettingsDialog()

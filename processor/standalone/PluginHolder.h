@@ -63,6 +63,11 @@ public:
     void askUserToLoadState();
     void showAudioSettingsDialog() override;
 
+    /** Writes the processor's state blob into `file`, or reads one from it; false when the file
+        cannot be written or read. */
+    bool saveStateTo (const juce::File& file);
+    bool loadStateFrom (const juce::File& file);
+
     /** Where the state file choosers start: the last state file, else the documents folder. */
     juce::File getLastFile() const;
 
@@ -72,7 +77,8 @@ private:
     void startPlaying();
     void stopPlaying();
     MidiSink* chooseSink();
-    std::unique_ptr<juce::FileChooser> makeStateChooser (const juce::String& title);
+    void chooseStateFile (const juce::String& title, int flags, bool (PluginHolder::*use) (const juce::File&),
+                          const juce::String& failure, const juce::String& failureText);
 
     juce::PropertySet& settings;
     Options options;

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <random>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -103,5 +106,16 @@ inline float plainValue (juce::AudioProcessor& processor, const juce::String& id
 {
     auto* p = findParameter (processor, id);
     return p != nullptr ? p->convertFrom0to1 (p->getValue()) : -1.0f;
+}
+/** How late a simulated device calls back each time: drawn once, evenly between 0 and `maxNs`,
+    from a fixed seed, so that every run sees the same callbacks. */
+inline std::function<double (int)> seededLateness (double maxNs, unsigned seed)
+{
+    auto late = std::make_shared<std::vector<double>>();
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<double> draw (0.0, maxNs);
+    for (int i = 0; i < 5000; ++i)
+        late->push_back (draw (random));
+    return [late] (int callback) { return (*late)[(size_t) callback % late->size()]; };
 }
 } // namespace keld::test

@@ -171,16 +171,6 @@ struct Timing
 
 std::ostream& operator<< (std::ostream& os, const Timing& t) { return os << t.name; }
 
-std::function<double (int)> lateUpTo (double maxNs, unsigned seed)
-{
-    auto late = std::make_shared<std::vector<double>>();
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<double> draw (0.0, maxNs);
-    for (int i = 0; i < 5000; ++i)
-        late->push_back (draw (random));
-    return [late] (int k) { return (*late)[(size_t) k % late->size()]; };
-}
-
 class FramePlayerTiming : public ::testing::TestWithParam<Timing>
 {
 };
@@ -221,11 +211,11 @@ TEST_P (FramePlayerTiming, NotesLeaveAtTheTimesOfTheirSamples)
 INSTANTIATE_TEST_SUITE_P (
     Frame, FramePlayerTiming,
     ::testing::Values (Timing { "SteadyCallbacks", [] (int) { return 512; }, [] (int) { return 0.0; }, 2.0 },
-                       Timing { "CallbacksLateByUpTo80PercentOfABlock", [] (int) { return 512; }, lateUpTo (8.5e6, 5), 250'000.0 },
-                       Timing { "CallbacksTwiceTheBlockSize", [] (int) { return 1024; }, lateUpTo (300'000.0, 6), 50'000.0 },
+                       Timing { "CallbacksLateByUpTo80PercentOfABlock", [] (int) { return 512; }, seededLateness (8.5e6, 5), 250'000.0 },
+                       Timing { "CallbacksTwiceTheBlockSize", [] (int) { return 1024; }, seededLateness (300'000.0, 6), 50'000.0 },
                        Timing { "CallbacksOfChangingSizes",
                                 [] (int k) { return std::array<int, 4> { 512, 300, 17, 195 }[(size_t) k % 4]; },
-                                lateUpTo (1.0e6, 7), 50'000.0 }),
+                                seededLateness (1.0e6, 7), 50'000.0 }),
     [] (const ::testing::TestParamInfo<Timing>& param) { return std::string (param.param.name); });
 
 TEST (FramePlayer, InputKeepsItsSpacingIntoTheNextBlock)

@@ -201,6 +201,34 @@ TEST (FrameHolder, StateAndDeviceSetupComeBackOnTheNextStart)
     EXPECT_FLOAT_EQ (plainValue (*holder->getProcessor(), "tempo"), 90.0f);
 }
 
+TEST (FrameHolder, StateFilesCarryTheStateAndFailToWriteOrReadWithoutHarm)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::PropertySet settings;
+    RecordingSink sink;
+    auto holder = makeHolder (settings, sink);
+    auto& processor = *holder->getProcessor();
+    const juce::TemporaryFile temporary (".state");
+    const auto file = temporary.getFile();
+
+    setPlain (processor, "tempo", 90.0f);
+    ASSERT_TRUE (holder->saveStateTo (file));
+    setPlain (processor, "tempo", 150.0f);
+    ASSERT_TRUE (holder->loadStateFrom (file));
+    EXPECT_FLOAT_EQ (plainValue (processor, "tempo"), 90.0f);
+
+    // A folder cannot be written as a file, and a missing file cannot be read: nothing changes.
+    setPlain (processor, "tempo", 150.0f);
+    EXPECT_FALSE (holder->saveStateTo (file.getParentDirectory()));
+    EXPECT_FALSE (holder->loadStateFrom (file.getSiblingFile ("no such state")));
+    EXPECT_FLOAT_EQ (plainValue (processor, "tempo"), 150.0f);
+
+    // The file choosers start at the last state file, else in the documents folder.
+    EXPECT_EQ (holder->getLastFile(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    settings.setValue ("lastStateFile", file.getFullPathName());
+    EXPECT_EQ (holder->getLastFile(), file);
+}
+
 TEST (FrameHolder, IsTheFrameTheEditorReachesWhileItLives)
 {
     juce::ScopedJuceInitialiser_GUI gui;

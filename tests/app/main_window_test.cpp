@@ -144,8 +144,8 @@ int countDialogs (const juce::String& title)
 
 TEST_F (MainWindowTest, TheSettingsDialogShowsTheDevicesOnceAndClosesWithTheFrame)
 {
-    standalone::MainWindow window (*holder);
-    window.runMenuItem (standalone::MainWindow::audioSettings);
+    auto window = std::make_unique<standalone::MainWindow> (*holder);
+    window->runMenuItem (standalone::MainWindow::audioSettings);
 
     auto* dialog = findDialog ("Audio/MIDI Settings");
     ASSERT_NE (dialog, nullptr);
@@ -162,8 +162,11 @@ TEST_F (MainWindowTest, TheSettingsDialogShowsTheDevicesOnceAndClosesWithTheFram
     standalone::FrameServices::current()->showAudioSettingsDialog();
     EXPECT_EQ (countDialogs ("Audio/MIDI Settings"), 1);
 
+    // Quitting with the dialog open (the window goes, then the holder) closes it before the devices go.
     juce::Component::SafePointer<juce::DialogWindow> open (dialog);
-    holder.reset(); // quitting with the dialog open closes it before the devices go
+    window.reset();
+    EXPECT_NE (open.getComponent(), nullptr);
+    holder.reset();
     EXPECT_EQ (open.getComponent(), nullptr);
 }
 } // namespace

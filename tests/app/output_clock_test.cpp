@@ -1,6 +1,8 @@
 // The output clock gives every sample of the stream a time: the callbacks' earliest start, plus the
 // sample's place, plus one latency. Simulated devices call it back steadily, late by random
 // amounts, in a burst at the start, with a clock that runs slow or fast, and after a stall.
+#include "FrameSupport.h"
+
 #include "processor/standalone/OutputClock.h"
 
 #include <gtest/gtest.h>
@@ -47,16 +49,6 @@ std::vector<Block> play (const Device& device, int blocks)
         out.push_back ({ before, at, (double) first });
     }
     return out;
-}
-
-std::function<double (int)> randomLateness (double maxNs, unsigned seed)
-{
-    auto values = std::make_shared<std::vector<double>>();
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<double> late (0.0, maxNs);
-    for (int k = 0; k < 4000; ++k)
-        values->push_back (late (random));
-    return [values] (int k) { return (*values)[(size_t) k % values->size()]; };
 }
 
 /** How far the times the clock gave the blocks from `from` on stray from the device's own clock:
@@ -146,7 +138,7 @@ Device lateBy (double maxNs, unsigned seed, int blockSize = 512)
 {
     Device d;
     d.blockSize = blockSize;
-    d.lateNs = randomLateness (maxNs, seed);
+    d.lateNs = keld::test::seededLateness (maxNs, seed);
     return d;
 }
 
