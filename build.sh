@@ -7,6 +7,8 @@
 #   ./build.sh shots   build and render the screenshot gallery (every view, both skins) into build/shots/
 #   ./build.sh fuzz [seconds]  build the libFuzzer targets (clang, ASan + UBSan) in build-fuzz/ and
 #                      run each for the given time (default 60); non-zero exit on any crash or report
+#   ./build.sh tsan    build the soak tests and the tests of the threads' hand-offs under
+#                      ThreadSanitizer in build-tsan/ and run them; non-zero exit on any report
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -36,6 +38,13 @@ install_missing_packages() {
 }
 
 fuzz_packages=(clang-14 libclang-rt-14-dev)
+
+# What ./build.sh tsan builds and runs: the soak tests and every test in which two threads meet
+# (the pending slot, the take queue, the view snapshots, the processor's timer and the processor
+# played on an audio thread while the message thread edits). Only these, so that CI's two cores
+# compile JUCE under the sanitizer once and little else.
+tsan_tests=(core_pending_slot_test processor_take_queue_test processor_view_snapshot_test
+            processor_processor_frame_test processor_threads_test tower_soak_test processor_processor_soak_test)
 
 install_typefaces() {
     local saira="node_modules/@expo-google-fonts/saira-condensed/600SemiBold/SairaCondensed_600SemiBold.ttf"
@@ -126,6 +135,39 @@ case "$command" in
             "$b" --benchmark_counters_tabular=true
         done
         ;;
+    tsan)
+        install_missing_packages
+        install_typefaces
+        tsan_dir="${KELD_TSAN_BUILD_DIR:-$here/build-tsan}"
+        sanitize="-fsanitize=thread -fno-omit-frame-pointer"
+        if [ ! -f "$tsan_dir/CMakeCache.txt" ]; then
+            generator=()
+            if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+            cmake -S "$here" -B "$tsan_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                -DKELD_BUILD_BENCH=OFF -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
+                -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+        fi
+        cmake --build "$tsan_dir" --parallel "$jobs" --target "${tsan_tests[@]}"
+        export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1"
+        failed=()
+        started=$SECONDS
+        for name in "${tsan_tests[@]}"; do
+            log="$tsan_dir/$name.log"
+            echo "== $name"
+            if ! "$tsan_dir/tests/$name" >"$log" 2>&1 || grep -q "WARNING: ThreadSanitizer" "$log"; then
+                grep -A 40 "WARNING: ThreadSanitizer" "$log" | head -n 120 || tail -n 40 "$log"
+                echo "!! $name failed: see $log"
+                failed+=("$name")
+            else
+                grep -E '^\[  PASSED  \]' "$log" || true
+            fi
+        done
+        if [ "${#failed[@]}" -gt 0 ]; then
+            echo "== ThreadSanitizer found faults in: ${failed[*]}"
+            exit 1
+        fi
+        echo "== tsan: ${#tsan_tests[@]} programs, $((SECONDS - started)) s, no report"
+        ;;
     fuzz)
         seconds="${2:-60}"
         packages+=("${fuzz_packages[@]}")
@@ -183,7 +225,7 @@ case "$command" in
         echo "== fuzzing: $ran programs, $((SECONDS - started)) s, no crash and no sanitizer report"
         ;;
     *)
-        echo "usage: ./build.sh run | test | build | bench | shots | fuzz [seconds]" >&2
+        echo "usage: ./build.sh run | test | build | bench | shots | tsan | fuzz [seconds]" >&2
         exit 2
         ;;
 esac
