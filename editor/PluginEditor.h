@@ -1,29 +1,223 @@
 #pragma once
 
+#include "look/IconKey.h"
+#include "look/Learnable.h"
+#include "look/LookAndFeel.h"
+#include "look/SkinButton.h"
+#include "look/TakeChip.h"
+#include "tower/ViewSnapshot.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class KeldTarnProcessor;
 
-/** KELD TARN's window. It keeps a reference to its processor for its whole life, receives the
-    processor's status texts while it is open and shows the latest one. */
-class KeldTarnEditor : public juce::AudioProcessorEditor
+/** KELD TARN's whole window. The frame or host may make and delete editors at any time while the
+    processor lives; each one installs its status setter into the processor and clears it first
+    thing when it goes.
+
+    Everything is laid out in `content`, one fixed space of 1000 x 640 units scaled to the window.
+    The editor's work is split into files by concern:
+      EditorFrame.cpp      construction, destruction, status line, settings, skin
+      TowerControls.cpp    the control makers, the tower's controls, ringer rows, instrument keys
+      ContentLayout.cpp    rectangles of the content, scaling, the view in front
+      TowerViewPaint.cpp   the tower view's painting
+      Polling.cpp          the 33 ms look at the processor
+      Later.cpp            hooks for what later work fills in (each does nothing until then)
+    Members are public so that tests and later work reach them directly; declaration order is
+    construction order (and the reverse is destruction order). Message thread only. */
+class KeldTarnEditor : public juce::AudioProcessorEditor,
+                       public juce::FileDragAndDropTarget,
+                       public juce::Timer
 {
 public:
+    using Box = keld::tarn::ui::Learnable<juce::ComboBox>;
+    using Switch = keld::tarn::ui::Learnable<juce::TextButton>;
+    using Knob = keld::tarn::ui::Learnable<juce::Slider>;
+    using Key = keld::tarn::ui::Learnable<keld::tarn::ui::IconKey>;
+
+    /** The fixed space the whole window is drawn in; `resized` scales it to the window. */
+    static constexpr int contentWidth = 1000;
+    static constexpr int contentHeight = 640;
+
     explicit KeldTarnEditor (KeldTarnProcessor&);
     ~KeldTarnEditor() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void timerCallback() override;
 
-    /** Shows a status text in the status line. Message thread. */
+    //==============================================================================================
+    /** The tower view's component: 1000 x 640 units, parent of every control of the window. */
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content (KeldTarnEditor& owner) : editor (owner) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+
+        KeldTarnEditor& editor;
+    };
+
+    /** One ringer's row of controls; the editor sets them up (TowerControls.cpp). */
+    struct RingerRow
+    {
+        Switch onButton;
+        Box methodBox, cardBox, rateBox;
+        Knob octaveKnob, gateKnob, velocityKnob, channelKnob, shiftKnob, pulsesKnob, stepsKnob, rotateKnob, strumKnob;
+        Switch reverseButton { "REV" };
+        Switch rekeyButton { "KEY" };
+        juce::Rectangle<int> loomArea; // where the ringer's loom card is drawn
+    };
+
+    //==============================================================================================
+    // Frame (EditorFrame.cpp)
+
+    /** Sets the status line's text; it stays up to 5 s (longer while MIDI learn waits). */
     void showStatus (const juce::String& text);
 
-    /** The status text shown now. */
-    juce::String getStatusText() const;
+    /** Makes `skin` current for the whole program, stores it in the settings and redraws the
+        window in it, laying the header out again (the brand's width depends on the face). */
+    void applySkin (keld::tarn::Skin skin);
+
+    //==============================================================================================
+    // Tower controls (TowerControls.cpp)
+
+    /** The three control makers: each binds a control to tower row `row` of the parameter tree,
+        with its tooltip and its "midiTarget" (the row), and adds it to `content`. */
+    void choice (Box& box, int row, const juce::String& tooltip);
+    void toggle (Switch& button, int row, const juce::String& tooltip);
+    void knob (Knob& slider, int row, const juce::String& label, const juce::String& tooltip);
+
+    /** A click on instrument key `index` (0 TOWER, 1 HARP, 2 TOWER > HARP). */
+    void instrumentClicked (int index);
+
+    /** A click on the view flip: the other view of TOWER INTO HARP (no undo step). */
+    void viewFlipClicked();
+
+    //==============================================================================================
+    // Layout and views (ContentLayout.cpp)
+
+    /** Places every control of the content and stores the panel rectangles. */
+    void layoutContent();
+
+    /** Shows the tower view or the harp page, as INSTRUMENT and the harp-view wish ask. */
+    void updateView();
+
+    /** The width of the brand "KELD TARN" in the heading face of the current skin. */
+    static int brandWidth();
+
+    /** INSTRUMENT as a whole number: 0 THE TOWER (also for anything out of range), 1 THE HARP,
+        2 TOWER INTO HARP. */
+    int currentInstrument() const;
+
+    /** Whether the harp page is the view on screen (else the tower view is). */
+    bool harpPageShowing() const;
+
+    //==============================================================================================
+    // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
+    // built in a file of its own.
+    void stepPreset (int delta);          // "<" and ">": the previous and next factory program
+    void showPresetMenu();                // the preset list
+    void savePreset();                    // SAVE as a user preset
+    void showMidiMenu();                  // the MIDI key
+    void showViewMenu();                  // the skin key: skins and sizes
+    void toggleRandomDock();              // the RANDOM key
+    void toggleResetPanel();              // the RESET key
+    void toggleHistory();                 // the HISTORY key
+    void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
+    void toggleTake();                    // TAKE
+    void callBob();                       // BOB
+    void callSingle();                    // SINGLE
+    void writeTouch();                    // WRITE
+    void contentClicked (const juce::MouseEvent& e); // a press on the content's own area
+
+    //==============================================================================================
+    // Members, in construction order.
+    KeldTarnProcessor& processorRef;
+    keld::tarn::LookAndFeel lookAndFeel;
+    Content content { *this };
+
+    // Header.
+    Switch prevButton { "<" };
+    Switch nextButton { ">" };
+    juce::TextButton presetButton;
+    juce::TextButton saveButton { "SAVE" };
+    keld::tarn::ui::IconKey midiKey { keld::tarn::ui::IconKey::midi, "MIDI" };
+    SkinButton skinButton { "skin" };
+    Key randomKey { keld::tarn::ui::IconKey::random };
+    Key undoKey { keld::tarn::ui::IconKey::undo };
+    Key redoKey { keld::tarn::ui::IconKey::redo };
+    Key historyKey { keld::tarn::ui::IconKey::history };
+    Key resetKey { keld::tarn::ui::IconKey::reset };
+
+    std::array<Switch, 3> instrumentButtons { Switch { "TOWER" }, Switch { "HARP" }, Switch { "TOWER > HARP" } };
+    juce::TextButton viewFlip;
+    bool harpShown = false;              // the harp page is the view in front
+    bool harpView = false;               // the harp page is wanted in TOWER INTO HARP
+    std::unique_ptr<juce::Component> harpPage; // the harp page, once it is built
+
+    // Calls and touch.
+    Switch bobButton { "BOB" };
+    Switch singleButton { "SINGLE" };
+    Box touchBox;
+    juce::TextButton writeButton { "WRITE" };
+
+    // BELLS, ROPE and TOWN.
+    Box inputBox, keyBox, scaleBox, tuningBox;
+    Switch mpeButton, latchButton, gapButton, thruButton, callKeysButton, townButton;
+    Knob colourKnob, bellsKnob, spreadKnob, lowKnob, swingKnob, humanKnob, weightKnob, tempoKnob;
+    Switch dayButton;
+    Box dayLengthBox;
+    Knob dayDepthKnob;
+    juce::TextButton takeButton { "TAKE" };
+    TakeChip takeChip;
+    juce::Rectangle<int> townStrip;      // the town's chord cells and THE DAY curve
+
+    std::array<RingerRow, 4> rows;       // ringers A to D
+
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> boxAttachments;
+    std::vector<std::pair<juce::Component*, juce::String>> knobLabels; // drawn under their knobs
+
+    juce::TooltipWindow tooltipWindow { nullptr, 650 };
+    std::unique_ptr<juce::PropertiesFile> settings;  // the editor's settings file
+    std::unique_ptr<juce::FileChooser> chooser;      // the one file chooser open at a time
+
+    juce::String statusText;             // the status line
+    juce::uint32 statusStamp = 0;        // millisecond counter when it was set
+    keld::tarn::ViewSnapshot towerView {}; // the editor's copy of the tower's display state
+    juce::Rectangle<int> bellsPanel, ropePanel, ringersPanel, townPanel;
 
 private:
-    KeldTarnProcessor& processor;
-    juce::Label status;
+    void layoutHeader();
+    void layoutCallsAndTouch();
+    void layoutBells();
+    void layoutRope();
+    void layoutRingers();
+    void layoutTown();
+
+    void repaintStatusLine();
+    float raw (int row) const; // a tower parameter's plain value
+    void showPresetName();
+    void showRingerRow (int ringer);
+    void dimBellsControls();
+    void showInstrument();
+    void expireStatus();
+
+    void buildHeader();
+    void buildCallsAndInstruments();
+    void buildTowerControls();
+    void buildRingerRow (int ringer);
+    void restoreSettings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeldTarnEditor)
 };

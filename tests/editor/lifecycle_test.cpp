@@ -1,3 +1,6 @@
+// An editor's life over a processor: it installs its status setter and clears it first thing when
+// it goes; twenty editors made and deleted over one processor leave nothing behind, and nothing
+// calls into an editor that is gone.
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -23,6 +26,13 @@ struct BareEditor : juce::AudioProcessorEditor
     explicit BareEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (640, 120); }
 };
 
+/** One tick of the editor's poll, as its timer would run it. */
+void pollOnce (juce::AudioProcessorEditor& editor)
+{
+    if (auto* ours = dynamic_cast<KeldTarnEditor*> (&editor))
+        ours->timerCallback();
+}
+
 /** One life of a processor with our editor opened and closed `editors` times. */
 void oneLife (int editors)
 {
@@ -34,18 +44,22 @@ void oneLife (int editors)
         ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (proc->statusCallback) << "installed by the editor's constructor";
 
+        pollOnce (*editor);
         proc->reportStatus ("PRESET  |  INIT  |  UNDO BRINGS BACK WHAT YOU HAD");
         auto* ours = dynamic_cast<KeldTarnEditor*> (editor.get());
         ASSERT_NE (ours, nullptr);
-        EXPECT_EQ (ours->getStatusText(), "PRESET  |  INIT  |  UNDO BRINGS BACK WHAT YOU HAD");
+        EXPECT_EQ (ours->statusText, "PRESET  |  INIT  |  UNDO BRINGS BACK WHAT YOU HAD");
         proc->reportStatus ("MIDI  |  BOB");
-        EXPECT_EQ (ours->getStatusText(), "MIDI  |  BOB");
+        EXPECT_EQ (ours->statusText, "MIDI  |  BOB");
 
         editor.reset();
         EXPECT_FALSE (proc->statusCallback) << "cleared by the editor's destructor";
 
-        // With no editor, statuses are dropped.
+        // With no editor, statuses are dropped, and what the processor's own timer does reaches
+        // no editor either (a MIDI action, a learned link); pending messages find nothing.
         proc->reportStatus ("MIDI  |  SINGLE");
+        proc->timerCallback();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
     }
 }
 
@@ -69,10 +83,10 @@ std::int64_t growth (F&& f)
 }
 } // namespace
 
-TEST (EditorLifecycle, EditorInstallsAndClearsTheStatusCallback)
+TEST (EditorLifecycle, TwentyEditorsOverOneProcessorEachInstallAndClearTheStatusCallback)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    oneLife (3);
+    oneLife (20);
 }
 
 TEST (EditorLifecycle, RepeatedLivesLeaveNothingBehind)

@@ -1,0 +1,206 @@
+// The content's fixed 1000 x 640 space: where every control lies, how the space is scaled to the
+// window, and which view (the tower's or the harp page) is in front.
+
+#include "editor/PluginEditor.h"
+
+#include "processor/PluginProcessor.h"
+#include "tower/Params.h"
+
+namespace
+{
+using R = juce::Rectangle<int>;
+
+// The panels and the live tower display.
+const R bellsArea { 608, 64, 368, 168 };
+const R ropeArea { 608, 240, 368, 124 };
+const R ringersArea { 24, 372, 952, 188 };
+const R townArea { 24, 568, 952, 56 };
+const R towerPanelArea { 24, 64, 572, 300 };
+} // namespace
+
+//==================================================================================================
+void KeldTarnEditor::resized()
+{
+    const float s = (float) getWidth() / (float) contentWidth;
+    content.setBounds (0, 0, contentWidth, contentHeight);
+    content.setTransform (juce::AffineTransform::scale (s));
+}
+
+void KeldTarnEditor::Content::resized()
+{
+    editor.layoutContent();
+}
+
+int KeldTarnEditor::brandWidth()
+{
+    return (int) keld::tarn::LookAndFeel::heading (24.0f).getStringWidthFloat ("KELD TARN");
+}
+
+//==================================================================================================
+void KeldTarnEditor::layoutContent()
+{
+    layoutHeader();
+    layoutCallsAndTouch();
+    layoutBells();
+    layoutRope();
+    layoutRingers();
+    layoutTown();
+}
+
+void KeldTarnEditor::layoutHeader()
+{
+    const int w = brandWidth();
+    prevButton.setBounds (w + 38, 16, 24, 26);
+    presetButton.setBounds (prevButton.getRight() + 26, 14, 160, 30);
+    nextButton.setBounds (presetButton.getRight() + 2, 16, 24, 26);
+    saveButton.setBounds (nextButton.getRight() + 8, 17, 46, 24);
+
+    Key* keys[] = { &randomKey, &undoKey, &redoKey, &historyKey, &resetKey };
+    for (int k = 0; k < 5; ++k)
+        keys[k]->setBounds (794 + 26 * k, 16, 26, 26);
+    midiKey.setBounds (924, 16, 26, 26);
+    skinButton.setBounds (951, 16, 26, 26);
+
+    const int after = saveButton.getRight();
+    instrumentButtons[0].setBounds (after + 26, 17, 66, 24);
+    instrumentButtons[1].setBounds (after + 96, 17, 60, 24);
+    instrumentButtons[2].setBounds (after + 160, 17, 108, 24);
+    viewFlip.setBounds (instrumentButtons[2].getX(), 44, instrumentButtons[2].getWidth(), 15);
+
+    if (harpPage != nullptr)
+        harpPage->setBounds (0, 0, contentWidth, contentHeight);
+}
+
+void KeldTarnEditor::layoutCallsAndTouch()
+{
+    const R panel = towerPanelArea;
+    singleButton.setBounds (panel.getRight() - 88, panel.getBottom() - 38, 72, 26);
+    bobButton.setBounds (singleButton.getX() - 72, singleButton.getY(), 64, 26);
+    touchBox.setBounds (panel.getX() + 16, singleButton.getY(), 168, 26);
+    writeButton.setBounds (touchBox.getRight() + 8, singleButton.getY(), 60, 26);
+}
+
+void KeldTarnEditor::layoutBells()
+{
+    bellsPanel = bellsArea;
+    inputBox.setBounds (624, 102, 88, 26);
+    keyBox.setBounds (inputBox.getRight() + 8, 102, 56, 26);
+    scaleBox.setBounds (keyBox.getRight() + 8, 102, 128, 26);
+    latchButton.setBounds (scaleBox.getRight() + 8, 102, bellsPanel.getRight() - scaleBox.getRight() - 24, 26);
+
+    Knob* knobs[] = { &colourKnob, &bellsKnob, &spreadKnob, &lowKnob };
+    for (int k = 0; k < 4; ++k)
+        knobs[k]->setBounds (bellsPanel.getX() + 18 + 64 * k, bellsPanel.getY() + 78, 52, 52);
+
+    tuningBox.setBounds (bellsPanel.getRight() - 112, bellsPanel.getY() + 80, 96, 24);
+    mpeButton.setBounds (tuningBox.getX(), tuningBox.getBottom() + 8, 96, 24);
+}
+
+void KeldTarnEditor::layoutRope()
+{
+    ropePanel = ropeArea;
+    Knob* knobs[] = { &swingKnob, &humanKnob, &weightKnob, &tempoKnob };
+    for (int k = 0; k < 4; ++k)
+        knobs[k]->setBounds (624 + 52 * k, k == 0 ? 270 : ropePanel.getY() + 30, 44, 44);
+
+    gapButton.setBounds (836, ropePanel.getY() + 32, 128, 24);
+    thruButton.setBounds (836, ropePanel.getY() + 62, 60, 24);
+    callKeysButton.setBounds (thruButton.getRight() + 8, thruButton.getY(), 88, 24);
+    // GAP reaches as far as CALL KEYS below it.
+    gapButton.setBounds (gapButton.getX(), gapButton.getY(), callKeysButton.getRight() - gapButton.getX(), 24);
+
+    // In a host the tower follows the host's tempo.
+    tempoKnob.setEnabled (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone);
+}
+
+void KeldTarnEditor::layoutRingers()
+{
+    ringersPanel = ringersArea;
+    const int m = ringersPanel.getX();
+    for (int r = 0; r < 4; ++r)
+    {
+        auto& row = rows[(size_t) r];
+        const int y = ringersPanel.getY() + 54 + 34 * r;
+        row.onButton.setBounds (m + 16, y - 2, 34, 24);
+        row.methodBox.setBounds (m + 60, y - 2, 100, 24);
+        row.cardBox.setBounds (m + 166, y - 2, 112, 24);
+        row.rateBox.setBounds (m + 284, y - 2, 62, 24);
+
+        Knob* knobs[] = { &row.octaveKnob, &row.gateKnob, &row.velocityKnob, &row.channelKnob,
+                          &row.shiftKnob, &row.pulsesKnob, &row.stepsKnob, &row.rotateKnob };
+        for (int k = 0; k < 8; ++k)
+            knobs[k]->setBounds (m + 352 + 40 * k, y - 6, 34, 32);
+
+        row.strumKnob.setBounds (row.pulsesKnob.getBounds()); // only one of them shows at a time
+        row.reverseButton.setBounds (row.pulsesKnob.getX(), y - 2, 40, 24);
+        row.rekeyButton.setBounds (row.stepsKnob.getX() + 4, y - 2, 40, 24);
+        row.loomArea = R (m + 678, y, ringersPanel.getRight() - m - 694, 20);
+    }
+}
+
+void KeldTarnEditor::layoutTown()
+{
+    townPanel = townArea;
+    const int top = townPanel.getY() + 16;
+    townButton.setBounds (40, 584, 64, 24);
+    dayButton.setBounds (townButton.getRight() + 8, top, 50, 24);
+    dayLengthBox.setBounds (dayButton.getRight() + 6, top, 84, 24);
+    dayDepthKnob.setBounds (dayLengthBox.getRight() + 4, townPanel.getY() + 12, 32, 32);
+    takeChip.setBounds (townPanel.getRight() - 68, top, 52, 24);
+    takeButton.setBounds (takeChip.getX() - 62, top, 56, 24);
+    townStrip = R (dayDepthKnob.getRight() + 12, townPanel.getY() + 14,
+                   takeButton.getX() - dayDepthKnob.getRight() - 24, townPanel.getHeight() - 28);
+}
+
+//==================================================================================================
+int KeldTarnEditor::currentInstrument() const
+{
+    const int instrument = (int) processorRef.towerRaw[keld::tarn::rowInstrument]->load();
+    return instrument == 1 || instrument == 2 ? instrument : 0;
+}
+
+bool KeldTarnEditor::harpPageShowing() const
+{
+    return harpShown && harpPage != nullptr && harpPage->isVisible();
+}
+
+void KeldTarnEditor::updateView()
+{
+    const int instrument = currentInstrument();
+    const bool show = instrument == 2 ? harpView : instrument == 1;
+    viewFlip.setVisible (instrument == 2);
+    const char* label = show ? "SEE THE TOWER" : "SEE THE HARP";
+    if (viewFlip.getButtonText() != label)
+    {
+        viewFlip.setButtonText (label);
+        viewFlip.repaint();
+    }
+
+    // Without a harp page there is nothing to show or hide: only the wish is kept.
+    const bool pageAsShown = harpPage == nullptr || harpPage->isVisible() == show;
+    if (harpShown == show && pageAsShown)
+        return;
+
+    harpShown = show;
+    if (instrument != 0)
+        harpView = show;
+
+    if (harpPage != nullptr)
+    {
+        harpPage->setVisible (show);
+        if (show)
+            harpPage->toFront (false);
+    }
+
+    if (settings != nullptr)
+    {
+        settings->setValue ("harpView", harpView);
+        settings->saveIfNeeded();
+    }
+    content.repaint();
+}
+
+void KeldTarnEditor::Content::mouseDown (const juce::MouseEvent& e)
+{
+    editor.contentClicked (e);
+}

@@ -1,0 +1,108 @@
+// The editor's 33 ms look at the processor: the window follows what presets, undo, automation, MIDI
+// and the audio thread changed. Everything is compared first and written only when it differs, so
+// a tick in which nothing changed repaints and writes nothing.
+
+#include "editor/PluginEditor.h"
+
+#include "processor/PluginProcessor.h"
+#include "tower/Params.h"
+
+namespace
+{
+constexpr float dimmed = 0.75f;
+
+/** Sets a control's alpha when it is more than 0.01 away from it. */
+void fadeTo (juce::Component& c, float alpha)
+{
+    if (std::abs (c.getAlpha() - alpha) > 0.01f)
+        c.setAlpha (alpha);
+}
+
+void setShown (juce::Component& c, bool shown)
+{
+    if (c.isVisible() != shown)
+        c.setVisible (shown);
+}
+} // namespace
+
+void KeldTarnEditor::timerCallback()
+{
+    showPresetName();
+    for (int ringer = 0; ringer < keld::tarn::numRingers; ++ringer)
+        showRingerRow (ringer);
+    dimBellsControls();
+    midiKey.setToggleState (processorRef.midiMap->learnTarget.load() >= 0, juce::dontSendNotification);
+    showInstrument();
+    updateView();
+    if (! harpPageShowing())
+    {
+        takeButton.setToggleState (processorRef.takeRunning, juce::dontSendNotification);
+        setShown (writeButton, (int) raw (keld::tarn::rowTouch) == 8); // TOUCH is MINE
+    }
+    expireStatus();
+}
+
+float KeldTarnEditor::raw (int row) const
+{
+    return processorRef.towerRaw[(size_t) row]->load();
+}
+
+void KeldTarnEditor::showRingerRow (int ringer)
+{
+    using namespace keld::tarn;
+    auto& row = rows[(size_t) ringer];
+    const bool on = raw (ringerRow (ringer, fieldOn)) > 0.5f;
+    const bool clip = (int) raw (ringerRow (ringer, fieldMethod)) == 8;
+    const bool fire = (int) raw (ringerRow (ringer, fieldMethod)) == 7;
+    const bool euclid = (int) raw (ringerRow (ringer, fieldCard)) == (int) CardKind::euclid;
+
+    for (auto* euclidKnob : { &row.pulsesKnob, &row.stepsKnob, &row.rotateKnob })
+        setShown (*euclidKnob, euclid && ! clip);
+    setShown (row.strumKnob, fire && ! euclid);
+    setShown (row.reverseButton, clip);
+    setShown (row.rekeyButton, clip);
+
+    juce::Component* dimmable[] = { &row.methodBox, &row.cardBox, &row.rateBox, &row.octaveKnob, &row.gateKnob,
+                                    &row.velocityKnob, &row.channelKnob, &row.shiftKnob, &row.pulsesKnob,
+                                    &row.stepsKnob, &row.rotateKnob, &row.strumKnob, &row.reverseButton,
+                                    &row.rekeyButton };
+    for (auto* c : dimmable)
+        fadeTo (*c, on ? 1.0f : dimmed);
+}
+
+void KeldTarnEditor::dimBellsControls()
+{
+    using namespace keld::tarn;
+    const bool chord = (int) raw (rowInput) == 1;
+    const bool day = raw (rowDayOn) > 0.5f;
+    fadeTo (keyBox, chord || day ? 1.0f : dimmed);
+    fadeTo (scaleBox, chord || day ? 1.0f : dimmed);
+    fadeTo (colourKnob, chord ? 1.0f : dimmed);
+}
+
+void KeldTarnEditor::showPresetName()
+{
+    const auto& name = processorRef.currentHeld.name;
+    if (presetButton.getButtonText() != name)
+    {
+        presetButton.setButtonText (name);
+        presetButton.repaint();
+    }
+}
+
+void KeldTarnEditor::showInstrument()
+{
+    const int instrument = currentInstrument();
+    for (int i = 0; i < 3; ++i)
+        instrumentButtons[(size_t) i].setToggleState (instrument == i, juce::dontSendNotification);
+}
+
+void KeldTarnEditor::expireStatus()
+{
+    if (statusText.isEmpty() || processorRef.midiMap->learnTarget.load() >= 0)
+        return;
+    if (juce::Time::getMillisecondCounter() - statusStamp <= 5000)
+        return;
+    statusText.clear();
+    repaintStatusLine();
+}

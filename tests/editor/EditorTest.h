@@ -1,0 +1,82 @@
+#pragma once
+// The editor's test fixture: a fresh settings file for every test, a processor at 48 kHz, and
+// helpers to find controls and read the undo history.
+
+#include "editor/EditorRig.h"
+#include "look/HistoryPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace keld::test
+{
+/** The editor's settings file (which need not exist). */
+inline juce::File settingsFile()
+{
+    return keld::tarn::settings::open()->getFile();
+}
+
+/** Writes the settings file as the given XML text (a damaged file is fine). */
+inline void writeSettings (const juce::String& xml)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    settingsFile().replaceWithText (xml);
+}
+
+/** Every component inside `root` (not `root` itself), depth first. */
+inline void forEachDescendant (juce::Component& root, const std::function<void (juce::Component&)>& visit)
+{
+    for (auto* child : root.getChildren())
+    {
+        visit (*child);
+        forEachDescendant (*child, visit);
+    }
+}
+
+/** The components inside `root` whose "midiTarget" is `target`. */
+inline std::vector<juce::Component*> withMidiTarget (juce::Component& root, int target)
+{
+    std::vector<juce::Component*> found;
+    forEachDescendant (root, [&] (juce::Component& c) {
+        const auto* v = c.getProperties().getVarPointer ("midiTarget");
+        if (v != nullptr && (int) *v == target)
+            found.push_back (&c);
+    });
+    return found;
+}
+
+/** The label of the newest undo step (its name up to the stamp's separator), or "" for none. */
+inline juce::String newestUndoLabel (juce::UndoManager& undo)
+{
+    const auto names = undo.getUndoDescriptions();
+    if (names.isEmpty())
+        return {};
+    return names[0].upToFirstOccurrenceOf (juce::String::charToString (keld::tarn::ui::HistoryPanel::separator), false,
+                                           false);
+}
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    EditorTest()
+    {
+        settingsFile().deleteFile();
+        keld::tarn::setCurrentSkin (keld::tarn::Skin::space);
+    }
+
+    ~EditorTest() override
+    {
+        rig.close();
+        keld::tarn::setCurrentSkin (keld::tarn::Skin::space);
+    }
+
+    KeldTarnEditor& open (int width = 0) { return rig.open (width); }
+    KeldTarnProcessor& processor() { return rig.processor; }
+    float raw (int row) { return rig.processor.towerRaw[(size_t) row]->load(); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    EditorOnProcessor rig;
+};
+} // namespace keld::test
