@@ -155,8 +155,9 @@ void KeldTarnEditor::layoutTown()
 //==================================================================================================
 int KeldTarnEditor::currentInstrument() const
 {
-    const int instrument = (int) processorRef.towerRaw[keld::tarn::rowInstrument]->load();
-    return instrument == 1 || instrument == 2 ? instrument : 0;
+    using namespace keld::tarn;
+    const int instrument = (int) processorRef.towerRaw[rowInstrument]->load();
+    return instrument == instrumentHarp || instrument == instrumentTowerIntoHarp ? instrument : instrumentTower;
 }
 
 bool KeldTarnEditor::harpPageShowing() const
@@ -167,8 +168,8 @@ bool KeldTarnEditor::harpPageShowing() const
 void KeldTarnEditor::updateView()
 {
     const int instrument = currentInstrument();
-    const bool show = instrument == 2 ? harpView : instrument == 1;
-    viewFlip.setVisible (instrument == 2);
+    const bool show = instrument == keld::tarn::instrumentTowerIntoHarp ? harpView : instrument == keld::tarn::instrumentHarp;
+    viewFlip.setVisible (instrument == keld::tarn::instrumentTowerIntoHarp);
     const char* label = show ? "SEE THE TOWER" : "SEE THE HARP";
     if (viewFlip.getButtonText() != label)
     {
@@ -182,7 +183,7 @@ void KeldTarnEditor::updateView()
         return;
 
     harpShown = show;
-    if (instrument != 0)
+    if (instrument != keld::tarn::instrumentTower)
         harpView = show;
 
     if (harpPage != nullptr)

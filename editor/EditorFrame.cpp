@@ -92,6 +92,7 @@ KeldTarnEditor::KeldTarnEditor (KeldTarnProcessor& p)
 
     restoreSettings();
     buildCallsAndInstruments();
+    buildHarpPage();
     buildTowerControls();
 
     setResizable (true, true);
@@ -107,6 +108,15 @@ KeldTarnEditor::KeldTarnEditor (KeldTarnProcessor& p)
         const auto size = keld::tarn::settings::windowSize (keld::tarn::settings::readScale (*settings));
         setSize (size.x, size.y);
     }
+
+    // The page restored before its callback is set, so that opening writes nothing back.
+    harpPage->showPage (settings != nullptr ? keld::tarn::settings::readHarpPage (*settings) : 0);
+    harpPage->onPageChanged = [this] (int page) {
+        if (settings == nullptr)
+            return;
+        settings->setValue ("harpPage", page);
+        settings->saveIfNeeded();
+    };
 
     updateView();
     startTimer (33);
@@ -157,6 +167,23 @@ void KeldTarnEditor::buildHeader()
     skinButton.setTooltip (skinTooltip);
     skinButton.onClick = [this] { showViewMenu(); };
     add (skinButton);
+}
+
+void KeldTarnEditor::buildHarpPage()
+{
+    harpPage = std::make_unique<keld::rowandel::ui::HarpPage> (processorRef,
+                                                               [this] (const juce::String& text) { showStatus (text); });
+    harpPage->onTake = [this] { toggleTake(); };
+    harpPage->onLoadClip = [this] { chooseHarpClip(); };
+    harpPage->lastTakeFile = [this] { return lastTakeFile(); };
+    harpPage->isTaking = [this] { return processorRef.takeRunning; };
+    content.addChildComponent (*harpPage);
+}
+
+juce::File KeldTarnEditor::lastTakeFile() const
+{
+    const auto& path = processorRef.lastTakePath;
+    return path.isEmpty() ? juce::File() : juce::File (path);
 }
 
 void KeldTarnEditor::restoreSettings()

@@ -21,6 +21,9 @@ void KeldTarnEditor::rebuildOpenDocks() {}
 // Takes.
 void KeldTarnEditor::toggleTake() {}
 
+// The harp page's clip chooser.
+void KeldTarnEditor::chooseHarpClip() {}
+
 // Calls and the written touch.
 void KeldTarnEditor::callBob() {}
 void KeldTarnEditor::callSingle() {}

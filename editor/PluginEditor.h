@@ -1,5 +1,6 @@
 #pragma once
 
+#include "harp_ui/HarpPage.h"
 #include "look/IconKey.h"
 #include "look/Learnable.h"
 #include "look/LookAndFeel.h"
@@ -87,6 +88,9 @@ public:
         window in it, laying the header out again (the brand's width depends on the face). */
     void applySkin (keld::tarn::Skin skin);
 
+    /** The last take's file (none before the first take); the take chips drag it out. */
+    juce::File lastTakeFile() const;
+
     //==============================================================================================
     // Tower controls (TowerControls.cpp)
 
@@ -133,7 +137,8 @@ public:
     void toggleResetPanel();              // the RESET key
     void toggleHistory();                 // the HISTORY key
     void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
-    void toggleTake();                    // TAKE
+    void toggleTake();                    // TAKE (the tower's and the harp page's)
+    void chooseHarpClip();                // the harp page's LOAD A CLIP...
     void callBob();                       // BOB
     void callSingle();                    // SINGLE
     void writeTouch();                    // WRITE
@@ -162,7 +167,7 @@ public:
     juce::TextButton viewFlip;
     bool harpShown = false;              // the harp page is the view in front
     bool harpView = false;               // the harp page is wanted in TOWER INTO HARP
-    std::unique_ptr<juce::Component> harpPage; // the harp page, once it is built
+    std::unique_ptr<keld::rowandel::ui::HarpPage> harpPage;
 
     // Calls and touch.
     Switch bobButton { "BOB" };
@@ -197,6 +202,11 @@ public:
     keld::tarn::ViewSnapshot towerView {}; // the editor's copy of the tower's display state
     juce::Rectangle<int> bellsPanel, ropePanel, ringersPanel, townPanel;
 
+    // What the poll last saw, so that it repaints only what changed.
+    bool shownTaking = false;
+    juce::String shownTakePath;
+    std::array<float, 2> shownArc { -1.0f, 0.0f }; // the harp panel's arc phase and amount
+
 private:
     void layoutHeader();
     void layoutCallsAndTouch();
@@ -210,6 +220,9 @@ private:
     void showPresetName();
     void showRingerRow (int ringer);
     void dimBellsControls();
+    void pollHarpPage (bool takeMoved);
+    void dimHarpControls();
+    void feedLanesView();
     void showInstrument();
     void expireStatus();
 
@@ -217,6 +230,7 @@ private:
     void buildCallsAndInstruments();
     void buildTowerControls();
     void buildRingerRow (int ringer);
+    void buildHarpPage();
     void restoreSettings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeldTarnEditor)

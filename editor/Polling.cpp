@@ -4,26 +4,14 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/PollingHelpers.h"
 #include "processor/PluginProcessor.h"
 #include "tower/Params.h"
+#include "tower/Ringing.h"
 
-namespace
-{
-constexpr float dimmed = 0.75f;
-
-/** Sets a control's alpha when it is more than 0.01 away from it. */
-void fadeTo (juce::Component& c, float alpha)
-{
-    if (std::abs (c.getAlpha() - alpha) > 0.01f)
-        c.setAlpha (alpha);
-}
-
-void setShown (juce::Component& c, bool shown)
-{
-    if (c.isVisible() != shown)
-        c.setVisible (shown);
-}
-} // namespace
+using keld::tarn::poll::dimmed;
+using keld::tarn::poll::fadeTo;
+using keld::tarn::poll::setShown;
 
 void KeldTarnEditor::timerCallback()
 {
@@ -34,9 +22,19 @@ void KeldTarnEditor::timerCallback()
     midiKey.setToggleState (processorRef.midiMap->learnTarget.load() >= 0, juce::dontSendNotification);
     showInstrument();
     updateView();
-    if (! harpPageShowing())
+
+    const bool takeMoved = processorRef.takeRunning != shownTaking || processorRef.lastTakePath != shownTakePath;
+    shownTaking = processorRef.takeRunning;
+    shownTakePath = processorRef.lastTakePath;
+    if (harpPageShowing())
+    {
+        pollHarpPage (takeMoved);
+    }
+    else
     {
         takeButton.setToggleState (processorRef.takeRunning, juce::dontSendNotification);
+        if (takeMoved)
+            takeChip.repaint();
         setShown (writeButton, (int) raw (keld::tarn::rowTouch) == 8); // TOUCH is MINE
     }
     expireStatus();
@@ -52,8 +50,9 @@ void KeldTarnEditor::showRingerRow (int ringer)
     using namespace keld::tarn;
     auto& row = rows[(size_t) ringer];
     const bool on = raw (ringerRow (ringer, fieldOn)) > 0.5f;
-    const bool clip = (int) raw (ringerRow (ringer, fieldMethod)) == 8;
-    const bool fire = (int) raw (ringerRow (ringer, fieldMethod)) == 7;
+    const int method = (int) raw (ringerRow (ringer, fieldMethod));
+    const bool clip = method == Ringing::clip;
+    const bool fire = method == Ringing::fire;
     const bool euclid = (int) raw (ringerRow (ringer, fieldCard)) == (int) CardKind::euclid;
 
     for (auto* euclidKnob : { &row.pulsesKnob, &row.stepsKnob, &row.rotateKnob })

@@ -211,10 +211,7 @@ void KeldTarnEditor::buildTowerControls()
     takeButton.onClick = [this] { toggleTake(); };
     content.addAndMakeVisible (takeButton);
 
-    takeChip.lastTakeFile = [this] {
-        const auto& path = processorRef.lastTakePath;
-        return path.isEmpty() ? juce::File() : juce::File (path);
-    };
+    takeChip.lastTakeFile = [this] { return lastTakeFile(); };
     takeChip.setTooltip (takeChipTooltip);
     content.addAndMakeVisible (takeChip);
 

@@ -19,6 +19,13 @@ inline void setTower (KeldTarnProcessor& p, int row, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+/** Sets harp row `row` to the plain value `value`. */
+inline void setHarp (KeldTarnProcessor& p, int row, float value)
+{
+    auto* parameter = p.harpParams[(size_t) row];
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 /** Runs `blocks` audio blocks of 512 samples; `pressed` are played as note-ons (velocity 100,
     channel 1) at the start of the first block and then held. */
 inline void play (KeldTarnProcessor& p, int blocks, std::initializer_list<int> pressed = {})

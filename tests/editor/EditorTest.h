@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 namespace keld::test
@@ -25,25 +24,17 @@ inline void writeSettings (const juce::String& xml)
     settingsFile().replaceWithText (xml);
 }
 
-/** Every component inside `root` (not `root` itself), depth first. */
-inline void forEachDescendant (juce::Component& root, const std::function<void (juce::Component&)>& visit)
-{
-    for (auto* child : root.getChildren())
-    {
-        visit (*child);
-        forEachDescendant (*child, visit);
-    }
-}
-
-/** The components inside `root` whose "midiTarget" is `target`. */
-inline std::vector<juce::Component*> withMidiTarget (juce::Component& root, int target)
+/** The tower view's controls (the content's own children, not the harp page's) whose
+    "midiTarget" is `target`. */
+inline std::vector<juce::Component*> towerControlsWithTarget (KeldTarnEditor& editor, int target)
 {
     std::vector<juce::Component*> found;
-    forEachDescendant (root, [&] (juce::Component& c) {
-        const auto* v = c.getProperties().getVarPointer ("midiTarget");
+    for (auto* c : editor.content.getChildren())
+    {
+        const auto* v = c->getProperties().getVarPointer ("midiTarget");
         if (v != nullptr && (int) *v == target)
-            found.push_back (&c);
-    });
+            found.push_back (c);
+    }
     return found;
 }
 

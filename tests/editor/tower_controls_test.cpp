@@ -42,7 +42,7 @@ TEST_F (TowerControlsTest, EveryRowButInstrumentHasOneControlOfItsKindAndRangeBo
     {
         const auto& spec = keld::tarn::getParamSpec (row);
         SCOPED_TRACE (spec.name);
-        const auto found = withMidiTarget (editor.content, row);
+        const auto found = towerControlsWithTarget (editor, row);
         ASSERT_EQ (found.size(), 1u);
         auto& control = *found[0];
         EXPECT_EQ (control.getParentComponent(), &editor.content);
@@ -98,7 +98,7 @@ TEST_F (TowerControlsTest, EveryTooltipStartsWithItsRowsName)
     for (int row = 0; row < keld::tarn::rowInstrument; ++row)
     {
         const auto name = row == keld::tarn::rowDayOn ? juce::String ("THE DAY") : keld::tarn::getParamSpec (row).name;
-        auto* client = dynamic_cast<juce::SettableTooltipClient*> (withMidiTarget (editor.content, row).at (0));
+        auto* client = dynamic_cast<juce::SettableTooltipClient*> (towerControlsWithTarget (editor, row).at (0));
         ASSERT_NE (client, nullptr);
         const auto tip = client->getTooltip();
         EXPECT_TRUE (tip == name || tip.startsWith (name + ":") || tip.startsWith (name + " ("))
@@ -185,7 +185,7 @@ TEST_F (TowerControlsTest, ButtonsThatAreNoParametersCarryTheirStyleAndTarget)
         EXPECT_EQ (t == nullptr ? -1 : (int) *t, target);
         EXPECT_FALSE (button->getClickingTogglesState());
     }
-    EXPECT_EQ (withMidiTarget (editor.content, 82).size(), 3u);
+    EXPECT_EQ (towerControlsWithTarget (editor, 82).size(), 3u);
     EXPECT_FALSE (editor.viewFlip.isVisible()) << "THE TOWER shows no view flip";
 }
 

@@ -1,0 +1,210 @@
+// The harp page inside the editor: where it lies, when it is in front, the page kept in the
+// settings, and what the editor's poll sets on it (the page sets no alpha or toggle of its own).
+#include "EditorTest.h"
+
+#include "harp/Params.h"
+#include "tower/Params.h"
+
+namespace
+{
+using namespace keld::test;
+using namespace keld::rowandel;
+using Page = keld::rowandel::ui::HarpPage;
+
+class HarpPageTest : public EditorTest
+{
+protected:
+    void harp (int row, float value) { setHarp (processor(), row, value); }
+};
+
+TEST_F (HarpPageTest, PageCoversTheContentAndComesToTheFrontForTheHarp)
+{
+    auto& editor = open();
+    ASSERT_NE (editor.harpPage, nullptr);
+    auto& page = *editor.harpPage;
+    EXPECT_EQ (page.getParentComponent(), &editor.content);
+    EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (0, 0, 1000, 640));
+    EXPECT_FALSE (page.isVisible());
+
+    editor.instrumentClicked (keld::tarn::instrumentHarp);
+    EXPECT_TRUE (page.isVisible());
+    EXPECT_TRUE (editor.harpPageShowing());
+    const int index = editor.content.getIndexOfChildComponent (&page);
+    EXPECT_GT (index, editor.content.getIndexOfChildComponent (&editor.rows[3].rekeyButton)) << "above the tower";
+    EXPECT_GT (index, editor.content.getIndexOfChildComponent (&editor.instrumentButtons[0]));
+
+    editor.instrumentClicked (keld::tarn::instrumentTower);
+    EXPECT_FALSE (page.isVisible());
+}
+
+TEST_F (HarpPageTest, StoredPageIsShownHeldToItsRangeAndATabChoiceIsStoredAtOnce)
+{
+    const std::pair<const char*, int> cases[] = { { "7", 3 }, { "-2", 0 }, { "2", 2 }, { "x", 0 } };
+    for (const auto& [stored, shown] : cases)
+    {
+        writeSettings ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"harpPage\" val=\"" + juce::String (stored)
+                       + "\"/></PROPERTIES>");
+        auto& editor = open();
+        EXPECT_EQ (editor.harpPage->page, shown) << stored;
+        rig.close();
+    }
+
+    auto& editor = open();
+    editor.harpPage->showPage (Page::midiPage);
+    EXPECT_EQ (keld::tarn::settings::readHarpPage (*keld::tarn::settings::open()), (int) Page::midiPage);
+}
+
+TEST_F (HarpPageTest, PageAsksTheEditorAboutTakes)
+{
+    auto& editor = open();
+    auto& page = *editor.harpPage;
+    ASSERT_TRUE (page.isTaking);
+    EXPECT_FALSE (page.isTaking());
+    processor().takeRunning = true;
+    EXPECT_TRUE (page.isTaking());
+
+    ASSERT_TRUE (page.lastTakeFile);
+    EXPECT_EQ (page.lastTakeFile(), juce::File());
+    processor().lastTakePath = "/tmp/INIT 120bpm 1 bar.mid";
+    EXPECT_EQ (page.lastTakeFile(), juce::File ("/tmp/INIT 120bpm 1 bar.mid"));
+    EXPECT_EQ (editor.takeChip.lastTakeFile(), page.lastTakeFile());
+}
+
+struct DimCase
+{
+    const char* what;
+    std::function<juce::Component&(Page&)> control;
+    int row;
+    float off, on; // the setting's value that makes the control dim, and one that makes it bright
+};
+
+TEST_F (HarpPageTest, ControlsAreDimWhereTheHarpsSettingsMakeThemMeaningless)
+{
+    const DimCase cases[] = {
+        { "STRUM", [] (Page& p) -> juce::Component& { return p.strum; }, rowMode, modeUp, modeChord },
+        { "VELOCITY", [] (Page& p) -> juce::Component& { return p.velocity; }, rowVelMode, velocityAsPlayed, velocityFixed },
+        { "ARC LENGTH", [] (Page& p) -> juce::Component& { return p.arcLength; }, rowArcOn, 0, 1 },
+        { "ARC SHAPE", [] (Page& p) -> juce::Component& { return p.arcShape; }, rowArcOn, 0, 1 },
+        { "ARC DEPTH", [] (Page& p) -> juce::Component& { return p.arcDepth; }, rowArcOn, 0, 1 },
+        { "ARC OCTAVES", [] (Page& p) -> juce::Component& { return p.arcOctaves; }, rowArcOn, 0, 1 },
+        { "ARC VELOCITY", [] (Page& p) -> juce::Component& { return p.arcVelocity; }, rowArcOn, 0, 1 },
+        { "ARC GATE", [] (Page& p) -> juce::Component& { return p.arcGate; }, rowArcOn, 0, 1 },
+        { "ARC ORNAMENTS", [] (Page& p) -> juce::Component& { return p.arcOrnaments; }, rowArcOn, 0, 1 },
+        { "SPLIT", [] (Page& p) -> juce::Component& { return p.split; }, rowHandsOn, 0, 1 },
+        { "LEFT CHANNEL", [] (Page& p) -> juce::Component& { return p.leftChannel; }, rowHandsOn, 0, 1 },
+        { "LEFT OCTAVE", [] (Page& p) -> juce::Component& { return p.leftOctave; }, rowHandsOn, 0, 1 },
+        { "CANON DELAY", [] (Page& p) -> juce::Component& { return p.canonDelay; }, rowCanonOn, 0, 1 },
+        { "CANON INTERVAL", [] (Page& p) -> juce::Component& { return p.canonInterval; }, rowCanonOn, 0, 1 },
+        { "CANON INVERT", [] (Page& p) -> juce::Component& { return p.invert; }, rowCanonOn, 0, 1 },
+        { "CANON CHANNEL", [] (Page& p) -> juce::Component& { return p.canonChannel; }, rowCanonOn, 0, 1 },
+        { "CANON VELOCITY", [] (Page& p) -> juce::Component& { return p.canonVelocity; }, rowCanonOn, 0, 1 },
+        { "OPEN DEPTH", [] (Page& p) -> juce::Component& { return p.openDepth; }, rowOpenSource, openOff, openModWheel },
+    };
+    setTower (processor(), keld::tarn::rowInstrument, keld::tarn::instrumentHarp);
+    auto& editor = open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        harp (c.row, c.off);
+        editor.timerCallback();
+        EXPECT_NEAR (c.control (*editor.harpPage).getAlpha(), 0.75f, 0.01f);
+        harp (c.row, c.on);
+        editor.timerCallback();
+        EXPECT_NEAR (c.control (*editor.harpPage).getAlpha(), 1.0f, 0.01f);
+        harp (c.row, c.off);
+    }
+}
+
+TEST_F (HarpPageTest, KeyAndScaleAreBrightWhileOrnamentsOrTheCanonUseThem)
+{
+    struct Case
+    {
+        const char* what;
+        bool ornamentSteps, ornamentLaneOn, lanesOn, canon, arcOrnaments;
+        int scale;
+        float scaleAlpha, keyAlpha;
+    };
+    const Case cases[] = {
+        { "nothing", false, true, true, false, false, 2, 0.75f, 0.75f },
+        { "canon, THE CHORD", false, true, true, true, false, 0, 1.0f, 0.75f },
+        { "canon, CHROMATIC", false, true, true, true, false, 1, 1.0f, 0.75f },
+        { "canon, MINOR", false, true, true, true, false, 2, 1.0f, 1.0f },
+        { "ornament steps", true, true, true, false, false, 3, 1.0f, 1.0f },
+        { "ornament steps, lane off", true, false, true, false, false, 3, 0.75f, 0.75f },
+        { "ornament steps, LANES off", true, true, false, false, false, 3, 0.75f, 0.75f },
+        { "arc ornaments", false, true, true, false, true, 3, 1.0f, 1.0f },
+    };
+    setTower (processor(), keld::tarn::rowInstrument, keld::tarn::instrumentHarp);
+    auto& editor = open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor().currentHeld.lanes.at (laneOrnament, 5) = c.ornamentSteps ? 3.0f : 0.0f;
+        harp (laneOnRow (laneOrnament), c.ornamentLaneOn ? 1.0f : 0.0f);
+        harp (rowLanesOn, c.lanesOn ? 1.0f : 0.0f);
+        harp (rowCanonOn, c.canon ? 1.0f : 0.0f);
+        harp (rowArcOn, c.arcOrnaments ? 1.0f : 0.0f);
+        harp (rowArcOrnaments, c.arcOrnaments ? 1.0f : 0.0f);
+        harp (rowScale, (float) c.scale);
+        editor.timerCallback();
+        EXPECT_NEAR (editor.harpPage->scale.getAlpha(), c.scaleAlpha, 0.01f);
+        EXPECT_NEAR (editor.harpPage->key.getAlpha(), c.keyAlpha, 0.01f);
+    }
+}
+
+TEST_F (HarpPageTest, HoldKeysAndLaneLengthsFollowTheParameters)
+{
+    setTower (processor(), keld::tarn::rowInstrument, keld::tarn::instrumentHarp);
+    auto& editor = open();
+    auto& page = *editor.harpPage;
+    for (int k = 0; k < numMomentaryRows; ++k)
+    {
+        harp (firstMomentaryRow + k, 1.0f);
+        editor.timerCallback();
+        for (int j = 0; j < numMomentaryRows; ++j)
+            EXPECT_EQ (page.holdKeys[(size_t) j].getToggleState(), j == k) << k << " " << j;
+        harp (firstMomentaryRow + k, 0.0f);
+    }
+
+    harp (rowLanesOn, 1.0f);
+    harp (laneOnRow (2), 0.0f);
+    editor.timerCallback();
+    for (int lane = 0; lane < numLanes; ++lane)
+        EXPECT_NEAR (page.lanes.lengthSliders[(size_t) lane].getAlpha(), lane == 2 ? 0.45f : 1.0f, 0.01f) << lane;
+    harp (rowLanesOn, 0.0f);
+    editor.timerCallback();
+    for (int lane = 0; lane < numLanes; ++lane)
+        EXPECT_NEAR (page.lanes.lengthSliders[(size_t) lane].getAlpha(), 0.45f, 0.01f) << lane;
+}
+
+TEST_F (HarpPageTest, LanesViewGetsTheLanesAndTheirSettingsWithinOneTick)
+{
+    setTower (processor(), keld::tarn::rowInstrument, keld::tarn::instrumentHarp);
+    auto& editor = open();
+    auto& view = editor.harpPage->lanes;
+
+    processor().currentHeld.lanes.at (laneGate, 9) = 0.125f; // as undo or a clip would
+    harp (laneLengthRow (laneRatchet), 7.0f);
+    harp (laneOnRow (laneChance), 0.0f);
+    editor.timerCallback();
+    EXPECT_FLOAT_EQ (view.shownLanes[laneGate][9], 0.125f);
+    EXPECT_FLOAT_EQ (view.shownLanes[laneNote][0], processor().currentHeld.lanes.at (laneNote, 0));
+    EXPECT_FLOAT_EQ (view.shownSettings[0], processor().harpRaw[rowLanesOn]->load());
+    EXPECT_FLOAT_EQ (view.shownSettings[1 + 2 * laneRatchet], 7.0f);
+    EXPECT_FLOAT_EQ (view.shownSettings[2 + 2 * laneChance], 0.0f);
+
+    editor.harpPage->panel.view.laneSteps = { 3, 1, -1, 4, 1, 5, 9 };
+    editor.timerCallback();
+    EXPECT_EQ (view.playSteps, (std::array<int, numLanes> { 3, 1, -1, 4, 1, 5, 9 }));
+}
+
+TEST_F (HarpPageTest, HarpTakeKeyIsLitWhileATakeRunsAndTheTowersIsLeftAlone)
+{
+    setTower (processor(), keld::tarn::rowInstrument, keld::tarn::instrumentHarp);
+    auto& editor = open();
+    processor().takeRunning = true;
+    editor.timerCallback();
+    EXPECT_TRUE (editor.harpPage->takeButton.getToggleState());
+    EXPECT_FALSE (editor.takeButton.getToggleState()) << "the tower's TAKE is not polled while the harp shows";
+}
+} // namespace
