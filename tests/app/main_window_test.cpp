@@ -3,6 +3,8 @@
 #include "FrameSupport.h"
 #include "TestDevice.h"
 
+#include "editor/EditorSettings.h"
+#include "editor/PluginEditor.h"
 #include "processor/standalone/MainWindow.h"
 #include "processor/standalone/PluginHolder.h"
 
@@ -168,5 +170,34 @@ TEST_F (MainWindowTest, TheSettingsDialogShowsTheDevicesOnceAndClosesWithTheFram
     EXPECT_NE (open.getComponent(), nullptr);
     holder.reset();
     EXPECT_EQ (open.getComponent(), nullptr);
+}
+
+/** The instrument's editor area in the window, as it stands on the screen. */
+juce::Rectangle<int> editorOnScreen (standalone::PluginHolder& holder, standalone::MainWindow& window)
+{
+    auto* editor = dynamic_cast<KeldTarnEditor*> (holder.getProcessor()->getActiveEditor());
+    EXPECT_NE (editor, nullptr);
+    EXPECT_TRUE (window.isParentOf (editor));
+    return editor == nullptr ? juce::Rectangle<int>() : editor->getScreenBounds();
+}
+
+TEST_F (MainWindowTest, TheInstrumentOpensAt1000By640OrAtTheScaleLastChosen)
+{
+    auto editorSettings = keld::tarn::settings::open();
+    editorSettings->getFile().deleteFile();
+    {
+        standalone::MainWindow window (*holder);
+        EXPECT_EQ (editorOnScreen (*holder, window).getWidth(), 1000);
+        EXPECT_EQ (editorOnScreen (*holder, window).getHeight(), 640);
+        EXPECT_EQ (window.getContentComponent()->getHeight(), 640);
+    }
+
+    editorSettings->setValue ("scale", 1.5);
+    editorSettings->saveIfNeeded();
+    standalone::MainWindow window (*holder);
+    EXPECT_EQ (editorOnScreen (*holder, window).getWidth(), 1500);
+    EXPECT_EQ (editorOnScreen (*holder, window).getHeight(), 960);
+    EXPECT_EQ (window.getContentComponent()->getHeight(), 960);
+    editorSettings->getFile().deleteFile();
 }
 } // namespace
