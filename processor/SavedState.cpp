@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -77,46 +78,143 @@ int readInt (const juce::var& value, int fallback)
 
 namespace
 {
-/** Whether a processing instruction ("<?") stands anywhere after the prolog (the blanks,
-    declaration, processing instructions and comments before the root element). The framework's
-    reader loops for ever on one that is followed by text inside an element; our files and the
-    sibling product's never hold one there. */
-bool hasInstructionPastProlog (const juce::String& text)
+using TextPointer = juce::String::CharPointerType;
+
+/** Moves `p` past `close` when it stands somewhere ahead; false when it does not. */
+bool skipPast (TextPointer& p, const char* close)
 {
-    auto p = text.getCharPointer();
+    const int at = p.indexOf (juce::CharPointer_ASCII (close));
+    if (at < 0)
+        return false;
+    p += at + (int) std::strlen (close);
+    return true;
+}
+
+/** Moves `p` past the prolog (the blanks, declaration, processing instructions, comments and
+    document type before the root element) to the root's "<". False when something else follows
+    them, or one of them is left open: then there is no root. */
+bool skipProlog (TextPointer& p)
+{
     for (;;)
     {
         p.incrementToEndOfWhitespace();
-        if (p.isEmpty())
-            return false;
         if (*p != '<')
-            break;
+            return false;
 
         if (p[1] == '?')
         {
-            const int close = p.indexOf (juce::CharPointer_ASCII ("?>"));
-            if (close < 0)
+            if (! skipPast (p, "?>"))
                 return false;
-            p += close + 2;
         }
         else if (p[1] == '!' && p[2] == '-' && p[3] == '-')
         {
-            const int close = p.indexOf (juce::CharPointer_ASCII ("-->"));
-            if (close < 0)
+            if (! skipPast (p, "-->"))
                 return false;
-            p += close + 3;
+        }
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
+        {
+            // Brackets counted as the framework counts them: the internal subset nests.
+            p += 9;
+            for (int depth = 1; depth > 0; ++p)
+            {
+                if (p.isEmpty())
+                    return false;
+                depth += *p == '<' ? 1 : (*p == '>' ? -1 : 0);
+            }
         }
         else
         {
-            break;
+            return true;
         }
     }
-    return p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
 }
 
+/** What a start tag does: it is cut off by the end of the text, it opens an element, or it
+    closes its element at once ("/>"). */
+enum class StartTag { cut, opens, closes };
+
+/** Moves `p` from the "<" of a start tag past its ">", passing over quoted attribute values. */
+StartTag skipStartTag (TextPointer& p)
+{
+    juce::juce_wchar quote = 0, previous = 0;
+    for (++p;; ++p)
+    {
+        const auto c = *p;
+        if (c == 0)
+            return StartTag::cut;
+        if (quote != 0)
+        {
+            if (c == quote)
+            {
+                quote = 0;
+                previous = c;
+            }
+            continue;
+        }
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '>')
+            break;
+        previous = c;
+    }
+    ++p;
+    return previous == '/' ? StartTag::closes : StartTag::opens;
+}
+
+/** Whether the root element that starts at `p` is closed: by "/>" at the end of its start tag,
+    or by the end tag that brings the elements opened inside it back to none. Comments and
+    character data are passed over whole. The framework's reader takes a document that ends
+    inside the root's start tag, or inside any end tag, as a whole one with what it read so far;
+    such a document was cut off and is not XML. */
+bool closesItsRoot (TextPointer p)
+{
+    for (int open = 0;;)
+    {
+        const int next = p.indexOf ((juce::juce_wchar) '<');
+        if (next < 0)
+            return false;
+        p += next;
+
+        if (p[1] == '!' && p[2] == '-' && p[3] == '-')
+        {
+            if (! skipPast (p, "-->"))
+                return false;
+        }
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
+        {
+            if (! skipPast (p, "]]>"))
+                return false;
+        }
+        else if (p[1] == '/')
+        {
+            if (! skipPast (p, ">"))
+                return false;
+            if (--open <= 0)
+                return true;
+        }
+        else
+        {
+            const auto tag = skipStartTag (p);
+            if (tag == StartTag::cut)
+                return false;
+            if (tag == StartTag::opens)
+                ++open;
+            else if (open == 0)
+                return true;
+        }
+    }
+}
+
+/** The framework's XML reader, given only documents it reads whole: after the prolog there must
+    be a root element that is closed, and no processing instruction ("<?") anywhere after the
+    prolog (the reader loops for ever on one that is followed by text inside an element; our
+    files and the sibling product's never hold one there). */
 std::unique_ptr<juce::XmlElement> parseCheckedXml (const juce::String& text)
 {
-    if (hasInstructionPastProlog (text))
+    auto root = text.getCharPointer();
+    if (! skipProlog (root)
+        || root.indexOf (juce::CharPointer_ASCII ("<?")) >= 0
+        || ! closesItsRoot (root))
         return {};
     return juce::parseXML (text);
 }

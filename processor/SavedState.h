@@ -25,10 +25,12 @@ int leadingInt (const juce::String& text);
 int readInt (const juce::var& value, int fallback);
 
 /** The root element of an XML text given as bytes: UTF-8 (a byte-order mark is skipped) or UTF-16
-    with its byte-order mark. nullptr when the text does not parse, and for two texts the
+    with its byte-order mark. nullptr when the text does not parse, and for three texts the
     framework's XML reader cannot be given: UTF-8 that is not well formed (the reader steps over a
-    character by its lead byte alone and would read past the end of a broken one), and a
-    processing instruction ("<?") past the prolog (the reader can loop on one for ever). */
+    character by its lead byte alone and would read past the end of a broken one), a processing
+    instruction ("<?") past the prolog (the reader can loop on one for ever), and a text that
+    does not close its root element (the reader takes one cut off inside the root's start tag,
+    or inside any end tag, as a whole document holding what it read so far). */
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t size);
 
 /** parseXmlText of a file's whole content; nullptr when it cannot be read. */

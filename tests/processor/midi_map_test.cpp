@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -206,6 +207,56 @@ TEST_F (MidiMapFile, SavedFileIsReadByTheNextProcessor)
 
     auto next = makeProcessor();
     EXPECT_EQ (next->midiMap->getLinks(), (std::vector<Link> { { 1, 7, tempoRow }, { 10, 64, 100004 } }));
+}
+
+TEST_F (MidiMapFile, EveryCutOfTheMapFileLeavesTheLinksAlone)
+{
+    // A map file cut anywhere before its root closes is not a map: the links stay as they are.
+    // (Cut inside "<MIDI_MAP" it used to read as a map without links and forget every one.)
+    std::vector<Link> saved;
+    {
+        auto proc = makeProcessor();
+        link (*proc->midiMap, 1, 7, tempoRow);
+        link (*proc->midiMap, 10, 64, 100004);
+        link (*proc->midiMap, 16, 127, harpModeTarget);
+        proc->midiMap->saveDefault();
+        saved = proc->midiMap->getLinks();
+    }
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (mapFile().loadFileAsData (whole));
+    const auto closed = (size_t) (whole.toString().lastIndexOf ("</MIDI_MAP>") + 11);
+    ASSERT_GT (closed, (size_t) 11);
+
+    // Links of its own, not the file's.
+    auto proc = makeProcessor();
+    auto& map = *proc->midiMap;
+    const auto ownLinks = [&map]
+    {
+        for (auto& slot : map.linkSlots)
+            slot.store (0);
+        link (map, 2, 20, 5);
+    };
+    ownLinks();
+    const auto own = map.getLinks();
+
+    // The file grows a byte at a time (a plain stream: the framework's writes sync each one).
+    std::ofstream out (mapFile().getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    const auto* bytes = static_cast<const char*> (whole.getData());
+    std::vector<size_t> read;
+    for (size_t n = 0; n < closed; out.put (bytes[n++]), out.flush())
+    {
+        map.loadDefault();
+        if (map.getLinks() != own)
+        {
+            read.push_back (n);
+            ownLinks();
+        }
+    }
+    EXPECT_TRUE (read.empty()) << read.size() << " cuts changed the links, the first at " << (read.empty() ? 0 : read[0]);
+
+    // Closed, it is read.
+    map.loadDefault();
+    EXPECT_EQ (map.getLinks(), saved);
 }
 
 TEST_F (MidiMapFile, FromTreeReplacesLinksAndSavesOnlyWhenAsked)

@@ -9,10 +9,12 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -528,6 +530,46 @@ TEST_F (Programs, SiblingPresetNumbersThatAreNotFiniteTakeTheDefault)
     for (int step = 0; step < harp::stepsPerLane; ++step)
         EXPECT_TRUE (std::isfinite (lanes.at (harp::laneOctave, step))) << step;
     EXPECT_EQ (lanes.at (harp::laneOctave, 1), 1.0f);
+}
+
+TEST_F (Programs, EveryCutOfASiblingPresetIsRefused)
+{
+    // A ".rowandel" cut anywhere before its root closes is not a preset: no step, nothing
+    // changed. (Cut inside "<KELD_ROWANDEL" it used to load as the harp's defaults.)
+    makeHeldUnusual();
+    setHarp (harp::rowRate, 9.0f);
+    const auto held = proc->currentHeld;
+    const auto harpBefore = harpValues();
+
+    const auto whole = writeFile ("Whole.rowandel",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+        "<KELD_ROWANDEL presetName=\"Whole\" version=\"1.0.0\">\r\n"
+        "  <PARAM id=\"rate\" value=\"3.0\"/>\r\n"
+        "  <PARAM id=\"gate\" value=\"1.25\"/>\r\n"
+        "  <MATERIAL lane0=\"1.0000 2.0000 3.0000\" lane3=\"0.2500 1.0000\"\r\n"
+        "            clip=\"Riff\"/>\r\n"
+        "</KELD_ROWANDEL>\r\n");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    const auto closed = (size_t) (bytes.toString().lastIndexOf ("</KELD_ROWANDEL>") + 16);
+
+    // The cut file grows a byte at a time (a plain stream: the framework's writes sync each one).
+    const auto cut = folder.getChildFile ("Cut.rowandel");
+    std::ofstream out (cut.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    std::vector<size_t> loaded;
+    for (size_t n = 0; n < closed; out.put (static_cast<const char*> (bytes.getData())[n++]), out.flush())
+        if (proc->loadRowandelPreset (cut))
+            loaded.push_back (n);
+    EXPECT_TRUE (loaded.empty()) << loaded.size() << " cuts loaded, the first at " << (loaded.empty() ? 0 : loaded[0]);
+
+    EXPECT_EQ (numSteps(), 0);
+    EXPECT_TRUE (sameHeld (proc->currentHeld, held));
+    EXPECT_EQ (harpValues(), harpBefore);
+
+    // Closed, it loads.
+    ASSERT_TRUE (proc->loadRowandelPreset (cut));
+    EXPECT_EQ (harpValue (harp::rowRate), 3.0f);
+    EXPECT_EQ (proc->currentHeld.harpClip, "Riff");
 }
 
 TEST_F (Programs, FilesThatAreNotSiblingPresetsAreRefusedWhole)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -157,6 +158,26 @@ void expectSameSnapshot (const Snapshot& a, const Snapshot& b)
     EXPECT_EQ (a.links, b.links);
     EXPECT_EQ (a.canUndo, b.canUndo);
     EXPECT_EQ (a.undoName, b.undoName);
+}
+
+/** Whether two snapshots hold the same state, for loops too long to report every field. */
+bool sameSnapshot (const Snapshot& a, const Snapshot& b)
+{
+    const auto& x = a.held;
+    const auto& y = b.held;
+    return a.values == b.values && x.name == y.name && x.factory == y.factory && x.material == y.material
+        && x.townFromClip == y.townFromClip && x.clip == y.clip && x.lanes == y.lanes && x.harpClip == y.harpClip
+        && a.channel == b.channel && a.outChannel == b.outChannel && a.programChange == b.programChange
+        && a.thru == b.thru && a.links == b.links && a.canUndo == b.canUndo && a.undoName == b.undoName;
+}
+
+/** The cut lengths among `lengths` at which a load changed the state, as text for a report. */
+juce::String listed (const std::vector<size_t>& lengths)
+{
+    juce::StringArray texts;
+    for (const auto n : lengths)
+        texts.add (juce::String ((int) n));
+    return juce::String ((int) lengths.size()) + " cuts: " + texts.joinIntoString (" ").substring (0, 300);
 }
 
 /** Makes one parameter change an undo step of its own. */
@@ -559,6 +580,95 @@ TEST_F (SavedState, BlobsThatAreNotAStateChangeNothing)
     }
     proc->setStateInformation (nullptr, 100);
     expectSameSnapshot (snapshot (*proc), before);
+}
+
+TEST_F (SavedState, EveryCutOfASavedStateChangesNothing)
+{
+    // A host or the frame that stored only the start of a blob: whatever the cut, the document
+    // does not close its root and nothing changes, neither the sound nor the history, the MIDI
+    // settings or the links (nor their file).
+    setEveryParameter (*proc);
+    proc->currentHeld = busyHeld();
+    proc->midiSettings.channel = 7;
+    proc->midiSettings.thru = true;
+    proc->midiMap->linkSlots[5] = 10;
+    const auto blob = saveBlob (*proc);
+    const auto size = blob.getSize();
+    ASSERT_TRUE (textOfBlob (blob).endsWith ("</KELD_TARN>"));
+
+    // The state before each cut: the whole blob loaded, then one step of history.
+    const auto prepare = [&]
+    {
+        loadBlob (*proc, blob);
+        makeUndoStep (*proc);
+        proc->midiMap->defaultFile().deleteFile();
+    };
+    prepare();
+    const auto before = snapshot (*proc);
+
+    std::vector<size_t> changed;
+    for (size_t n = 0; n < size - 1; ++n)
+    {
+        proc->setStateInformation (blob.getData(), (int) n);
+        if (! sameSnapshot (snapshot (*proc), before) || proc->midiMap->defaultFile().exists())
+        {
+            changed.push_back (n);
+            prepare();
+        }
+    }
+    EXPECT_TRUE (changed.empty()) << listed (changed);
+
+    // Whole, with or without its trailing 0, it loads.
+    for (const auto n : { size - 1, size })
+    {
+        auto target = fresh();
+        makeUndoStep (*target);
+        target->setStateInformation (blob.getData(), (int) n);
+        EXPECT_FALSE (target->undoManager.canUndo()) << n;
+        EXPECT_EQ (target->midiSettings.channel.load(), 7) << n;
+        EXPECT_TRUE (target->currentHeld.material == before.held.material) << n;
+    }
+}
+
+TEST_F (SavedState, EveryCutOfAUserPresetIsRefused)
+{
+    // A ".tarn" cut anywhere before its root closes is not loaded: no step, nothing changed.
+    setEveryParameter (*proc);
+    proc->currentHeld = busyHeld();
+    const auto folder = tempFolder().getChildFile ("cut presets");
+    folder.deleteRecursively();
+    ASSERT_TRUE (proc->saveUserPreset (folder.getChildFile ("Whole.tarn")));
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (folder.getChildFile ("Whole.tarn").loadFileAsData (whole));
+    const auto text = whole.toString();
+    const auto closed = (size_t) (text.lastIndexOf ("</KELD_TARN>") + 12);
+    ASSERT_GT (closed, (size_t) 12);
+
+    auto target = fresh();
+    makeUndoStep (*target);
+    const auto before = snapshot (*target);
+
+    // The cut file grows a byte at a time (a plain stream: the framework's writes sync each one
+    // to the disk).
+    const auto cut = folder.getChildFile ("Cut.tarn");
+    std::ofstream out (cut.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    const auto* bytes = static_cast<const char*> (whole.getData());
+    std::vector<size_t> loaded;
+    for (size_t n = 0; n < closed; out.put (bytes[n++]), out.flush())
+    {
+        if (target->loadUserPreset (cut) || ! sameSnapshot (snapshot (*target), before))
+        {
+            loaded.push_back (n);
+            target = fresh();
+            makeUndoStep (*target);
+        }
+    }
+    EXPECT_TRUE (loaded.empty()) << listed (loaded);
+
+    // Closed, with or without the line end after it, it loads.
+    EXPECT_TRUE (target->loadUserPreset (cut));
+    EXPECT_TRUE (target->loadUserPreset (folder.getChildFile ("Whole.tarn")));
+    EXPECT_TRUE (target->currentHeld.material == proc->currentHeld.material);
 }
 
 TEST_F (SavedState, AnotherRootChangesOnlyTheMidiSettingsAndLinks)
@@ -1212,4 +1322,55 @@ TEST (SavedStateNumbers, ReadersRefuseWhatIsNotAFiniteNumber)
     EXPECT_EQ (readInt (-2.9, 3), -2);
     EXPECT_EQ (readInt (true, 3), 1);
     EXPECT_EQ (readInt ("12abc", 3), 12);
+}
+
+TEST (SavedStateDocuments, ADocumentIsReadOnlyWhenItClosesItsRoot)
+{
+    // Every reader (state, user and sibling presets, the MIDI map file) reads through this one.
+    struct Case { const char* what; std::string text; bool reads; };
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+    const Case cases[] = {
+        { "cut after the root's name", decl + "<KELD_TARN", false },
+        { "cut after a blank in the start tag", decl + "<KELD_TARN ", false },
+        { "cut after an attribute", "<KELD_TARN presetName=\"A\" ", false },
+        { "cut after an attribute's =", "<KELD_TARN presetName=", false },
+        { "cut after the start tag", "<KELD_TARN presetName=\"A\">", false },
+        { "cut inside the root's end tag", "<KELD_TARN><PARAM id=\"tempo\" value=\"200\"/></KELD_TA", false },
+        { "cut inside a child's end tag", "<KELD_TARN><MIDI_MAP><LINK cc=\"7\"/></MIDI_MAP", false },
+        { "cut after a child's end tag", "<KELD_TARN><MIDI_MAP><LINK cc=\"7\"/></MIDI_MAP>", false },
+        { "an end tag inside a comment", "<KELD_TARN><!-- </KELD_TARN> -->", false },
+        { "an end tag inside character data", "<KELD_TARN><![CDATA[</KELD_TARN>]]>", false },
+        { "an end tag inside a quoted value", "<KELD_TARN a=\"></KELD_TARN>", false },
+        { "cut inside a comment in the root", "<KELD_TARN><!-- x", false },
+        { "an empty root", decl + "<KELD_TARN/>", true },
+        { "a closed root", decl + "<KELD_TARN a=\"1\"><PARAM id=\"tempo\"/></KELD_TARN>", true },
+        { "blanks in the end tag", "<KELD_TARN><PARAM/></KELD_TARN >", true },
+        { "> and the other quote in values", "<KELD_TARN a=\"x>y'\" b='/>\"'><P c=\">\"/></KELD_TARN>", true },
+        { "> in text", "<KELD_TARN>a > b</KELD_TARN>", true },
+        { "comments and character data", "<KELD_TARN><!-- <P> --><![CDATA[<P>]]><P/></KELD_TARN>", true },
+        { "what follows the root", "<KELD_TARN/>\r\n<!-- c -->\r\n", true },
+        { "a document type", "<!DOCTYPE KELD_TARN [<!ELEMENT KELD_TARN ANY>]>\n<KELD_TARN/>", true },
+        { "a comment before the root", "<!-- <KELD_TARN> -->\n<KELD_TARN></KELD_TARN>", true },
+        { "nothing but the prolog", decl + "<!-- c -->", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto xml = keld::state::parseXmlText (c.text.data(), c.text.size());
+        EXPECT_EQ (xml != nullptr, c.reads) << c.what;
+    }
+
+    // UTF-16 with its byte-order mark, both orders: read when closed, refused when cut.
+    for (const bool bigEndian : { false, true })
+    {
+        for (const juce::String text : { "<KELD_TARN><P/></KELD_TARN>", "<KELD_TARN><P/></KELD_TA", "<KELD_TARN " })
+        {
+            juce::MemoryOutputStream out;
+            out.writeShort (bigEndian ? (short) 0xfffe : (short) 0xfeff);  // written little-endian
+            for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+                bigEndian ? out.writeShortBigEndian ((short) *p) : out.writeShort ((short) *p);
+            const auto xml = keld::state::parseXmlText (out.getData(), out.getDataSize());
+            EXPECT_EQ (xml != nullptr, text.endsWith ("</KELD_TARN>")) << text << (bigEndian ? " BE" : " LE");
+        }
+    }
 }
