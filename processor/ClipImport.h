@@ -7,10 +7,43 @@
 #include "harp/Lanes.h"
 #include "tower/Cards.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
+
+namespace keld
+{
+/** A note of a MIDI event list, timed in the list's ticks. */
+struct PairedNote
+{
+    double start = 0.0;   // the tick of its note-on
+    double end = 0.0;     // the tick that ends it; only when `ended`
+    bool ended = false;   // false when nothing ends it
+    int note = 60;
+    int velocity = 100;   // 1..127
+};
+
+/** The notes of `events` (in time order), one for each note-on above velocity 0, in their
+    order, at most `maxNotes` (the list is still read to its end for the notes already taken).
+    A note ends at the next note-off of its key and channel (0x80, or 0x90 with velocity 0), or
+    where that key is struck again on that channel. A note-off that ends no sounding note ends a
+    note-on of its key and channel on the same tick, whichever stands first: a note whose
+    note-on and note-off share a tick has no length. (The framework's file reader moves every
+    note-off ahead of the note-ons of its tick, so the order a file gave them is lost.) */
+std::vector<PairedNote> pairNotes (const juce::MidiMessageSequence& events, size_t maxNotes = SIZE_MAX);
+
+/** A paired note's start and length in beats of `ticksPerBeat` ticks: a note that nothing ends
+    lasts a quarter beat, and none is shorter than `shortest` beats. */
+struct NoteBeats
+{
+    double start = 0.0;
+    double length = 0.0;
+};
+NoteBeats beatsOf (const PairedNote& note, double ticksPerBeat, double shortest) noexcept;
+} // namespace keld
 
 namespace keld::rowandel
 {
@@ -34,6 +67,9 @@ struct ClipPattern
 
 /** The most notes the harp reads from one file, in track order. */
 constexpr int maxClipNotes = 4096;
+
+/** The shortest note the harp reads from a clip, in beats. */
+constexpr double minClipNoteBeats = 0.01;
 
 /** Builds `pattern`'s lanes, length and note count from `notes` on a grid of `stepBeats` beats,
     counted from the bar of four beats in which the earliest note starts. Each of the 32 steps

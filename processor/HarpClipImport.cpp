@@ -146,31 +146,19 @@ bool patternFromNotes (std::vector<ClipNote> notes, double stepBeats, ClipPatter
 namespace
 {
 /** The harp's notes of a MIDI file: every note-on above velocity 0 of every track, in track
-    order, timed in beats of `ticksPerBeat` ticks, at most maxClipNotes. The file's tracks are
-    already paired (note-ons with their note-offs) by the reader. */
+    order, timed in beats of `ticksPerBeat` ticks, at most maxClipNotes. Each track's notes are
+    paired with what ends them on that track. */
 std::vector<keld::rowandel::ClipNote> harpNotesOf (const juce::MidiFile& midi, double ticksPerBeat)
 {
     std::vector<keld::rowandel::ClipNote> notes;
 
     for (int t = 0; t < midi.getNumTracks() && (int) notes.size() < keld::rowandel::maxClipNotes; ++t)
     {
-        const auto* track = midi.getTrack (t);
-        for (int i = 0; i < track->getNumEvents() && (int) notes.size() < keld::rowandel::maxClipNotes; ++i)
+        const auto room = (size_t) (keld::rowandel::maxClipNotes - (int) notes.size());
+        for (const auto& paired : keld::pairNotes (*midi.getTrack (t), room))
         {
-            const auto* event = track->getEventPointer (i);
-            const auto& message = event->message;
-            if (! message.isNoteOn (false))
-                continue;
-
-            keld::rowandel::ClipNote note;
-            note.start = message.getTimeStamp() / ticksPerBeat;
-            const double end = event->noteOffObject != nullptr
-                                   ? event->noteOffObject->message.getTimeStamp() / ticksPerBeat
-                                   : note.start + 0.25;
-            note.length = std::max (end - note.start, 0.01);
-            note.note = message.getNoteNumber();
-            note.velocity = (int) message.getVelocity();
-            notes.push_back (note);
+            const auto beats = keld::beatsOf (paired, ticksPerBeat, keld::rowandel::minClipNoteBeats);
+            notes.push_back ({ beats.start, beats.length, paired.note, paired.velocity });
         }
     }
 
@@ -195,7 +183,7 @@ juce::String KeldTarnProcessor::loadHarpClip (const juce::File& file)
     juce::MidiFile midi;
     {
         juce::FileInputStream stream (file);
-        if (! stream.openedOk() || ! midi.readFrom (stream))
+        if (! stream.openedOk() || ! midi.readFrom (stream, false))   // notes are paired by harpNotesOf
             return failure ("NOT A MIDI FILE");
     }
 

@@ -213,8 +213,9 @@ juce::String readTowerClip (const juce::File& file, keld::tarn::Clip& clip)
     if (! stream.openedOk())
         return "CAN'T OPEN THE FILE";
 
+    // Notes are paired below, over the whole clip, not by the reader track by track.
     juce::MidiFile midi;
-    if (! midi.readFrom (stream))
+    if (! midi.readFrom (stream, false))
         return "NOT A MIDI FILE";
 
     const int timeFormat = midi.getTimeFormat();
@@ -223,28 +224,16 @@ juce::String readTowerClip (const juce::File& file, keld::tarn::Clip& clip)
     const double ticksPerBeat = (double) timeFormat;
 
     // One clip of every track and channel: events at equal times keep track order, and notes are
-    // paired again over the whole of it.
+    // paired over the whole of it.
     juce::MidiMessageSequence merged;
     for (int t = 0; t < midi.getNumTracks(); ++t)
         merged.addSequence (*midi.getTrack (t), 0.0);
-    merged.updateMatchedPairs();
 
     double latestEnd = 0.0;
-    for (int i = 0; i < merged.getNumEvents(); ++i)
+    for (const auto& paired : keld::pairNotes (merged))
     {
-        const auto* event = merged.getEventPointer (i);
-        const auto& message = event->message;
-        if (! message.isNoteOn (false))
-            continue;
-
-        keld::tarn::Clip::Note note;
-        note.start = message.getTimeStamp() / ticksPerBeat;
-        const double end = event->noteOffObject != nullptr
-                               ? event->noteOffObject->message.getTimeStamp() / ticksPerBeat
-                               : note.start + 0.25;
-        note.length = std::max (end - note.start, keld::tarn::minClipNoteBeats);
-        note.note = message.getNoteNumber();
-        note.velocity = (int) message.getVelocity();
+        const auto beats = keld::beatsOf (paired, ticksPerBeat, keld::tarn::minClipNoteBeats);
+        const keld::tarn::Clip::Note note { beats.start, beats.length, paired.note, paired.velocity };
         clip.notes.push_back (note);
 
         latestEnd = std::max (latestEnd, note.start + note.length);

@@ -347,6 +347,27 @@ TEST_F (HarpClipImport, ReadsTracksTimeFormatsAndUnendedNotes)
     }
 }
 
+TEST_F (HarpClipImport, ANoteOnAndOffOnOneTickIsTheShortestNote)
+{
+    // Files as other tools write them. A note whose note-on and note-off share a tick lasts
+    // 0.01 beats (the shortest GATE), however the file wrote its note-off, and is not paired with
+    // the key's next strike (a full GATE) or left without an end (a quarter beat, GATE 0.5). A
+    // note-off on another channel ends nothing; a legato strike still ends the note before it.
+    struct Step { int step; float gate; };
+    const Step expected[] { { 0, 0.03f }, { 4, 0.03f }, { 6, 0.5f }, { 8, 0.5f }, { 9, 0.25f }, { 12, 0.75f } };
+    for (const auto& convention : keld::test::sameTickConventions())
+    {
+        SCOPED_TRACE (convention.name);
+        const auto file = keld::test::writeRawMidiFile (folder.getChildFile ("Tick.mid"), 96,
+                                                        { keld::test::sameTickTrack (convention) },
+                                                        convention.runningStatus);
+        const auto status = proc->loadHarpClip (file);
+        EXPECT_TRUE (status.startsWith ("CLIP  |  TICK  |  6 NOTES IN 16 STEPS OF 1/16")) << status;
+        for (const auto& e : expected)
+            EXPECT_FLOAT_EQ (lane (laneGate, e.step), e.gate) << e.step;
+    }
+}
+
 TEST_F (HarpClipImport, ReadsAtMost4096NotesInTrackOrder)
 {
     // The first track fills the 4096 notes on step 1; the second track's note on step 2 is never

@@ -122,6 +122,52 @@ struct Snapshot
 } // namespace
 
 //==============================================================================
+TEST (ClipNotePairs, EachNoteOnIsEndedByWhatFollowsItOnItsKeyAndChannel)
+{
+    // Events in the order the file reader leaves them: on a tick, note-offs ahead of note-ons.
+    struct E { int tick; bool on; int key; int channel = 1; };
+    struct P { double start, end; bool ended; int key; };
+    struct Case { const char* what; std::vector<E> events; size_t most; std::vector<P> notes; };
+    const Case cases[] {
+        { "struck again: the first ends there", { { 0, true, 60 }, { 10, true, 60 }, { 20, false, 60 } }, 9,
+          { { 0, 10, true, 60 }, { 10, 20, true, 60 } } },
+        { "a note-off that ends nothing is forgotten after its tick", { { 0, false, 60 }, { 10, true, 60 } }, 9,
+          { { 10, 10, false, 60 } } },
+        { "two notes of no length on one tick", { { 5, false, 60 }, { 5, false, 60 }, { 5, true, 60 }, { 5, true, 60 } }, 9,
+          { { 5, 5, true, 60 }, { 5, 5, true, 60 } } },
+        { "a legato end and a note of no length on one tick",
+          { { 0, true, 60 }, { 10, false, 60 }, { 10, false, 60 }, { 10, true, 60 } }, 9,
+          { { 0, 10, true, 60 }, { 10, 10, true, 60 } } },
+        { "keys and channels are apart",
+          { { 0, true, 60 }, { 4, false, 61 }, { 4, false, 60, 2 }, { 8, false, 60 } }, 9, { { 0, 8, true, 60 } } },
+        { "past the most notes, a strike still ends a note taken", { { 0, true, 60 }, { 5, true, 60 }, { 9, false, 60 } }, 1,
+          { { 0, 5, true, 60 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MidiMessageSequence events;
+        for (const auto& e : c.events)
+            events.addEvent (e.on ? juce::MidiMessage::noteOn (e.channel, e.key, (juce::uint8) 90)
+                                  : juce::MidiMessage::noteOff (e.channel, e.key),
+                             e.tick);
+        const auto notes = keld::pairNotes (events, c.most);
+        ASSERT_EQ (notes.size(), c.notes.size()) << c.what;
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            const auto& want = c.notes[i];
+            EXPECT_EQ (notes[i].start, want.start) << c.what << " " << i;
+            EXPECT_EQ (notes[i].ended, want.ended) << c.what << " " << i;
+            if (want.ended)
+            {
+                EXPECT_EQ (notes[i].end, want.end) << c.what << " " << i;
+            }
+            EXPECT_EQ (notes[i].note, want.key) << c.what << " " << i;
+            EXPECT_EQ (notes[i].velocity, 90) << c.what << " " << i;
+        }
+    }
+}
+
 TEST (ClipKey, KrumhanslSchmucklerOnClearMaterialAndTies)
 {
     const auto histogram = [] (std::initializer_list<std::pair<int, double>> bins)
@@ -336,6 +382,27 @@ TEST_F (TowerClipImport, ReadsEveryTrackAndChannelAsOneAlignedClip)
                "RINGER A  |  TWO  |  2 NOTES, 2.0 BARS  |  REVERSE AND RE-KEY BEND IT");
     EXPECT_EQ (material().ringerClips[0].beats, 8.0);
     EXPECT_EQ (material().ringerClips[1].notes.size(), 5u);
+}
+
+TEST_F (TowerClipImport, ANoteOnAndOffOnOneTickIsTheShortestNote)
+{
+    // Files as other tools write them. A note whose note-on and note-off share a tick lasts
+    // 1/64 beat, however the file wrote its note-off, and is not paired with the key's next
+    // strike (it was a note of three beats) or left without an end (a quarter beat). A note-off
+    // on another channel ends nothing; a legato strike still ends the note before it.
+    const std::vector<ClipNote> expected { { 0.0, 1.0 / 64.0, 60, 100 }, { 1.0, 1.0 / 64.0, 62, 100 },
+                                           { 1.5, 0.25, 67, 100 },       { 2.0, 0.25, 64, 100 },
+                                           { 2.25, 0.125, 64, 100 },     { 3.0, 0.375, 60, 100 } };
+    for (const auto& convention : keld::test::sameTickConventions())
+    {
+        SCOPED_TRACE (convention.name);
+        const auto file = keld::test::writeRawMidiFile (folder.getChildFile ("Tick.mid"), 96,
+                                                        { keld::test::sameTickTrack (convention) },
+                                                        convention.runningStatus);
+        EXPECT_EQ (proc->loadClip (file, KeldTarnProcessor::clipRingerClip, 0),
+                   "RINGER A  |  TICK  |  6 NOTES, 1.0 BARS  |  REVERSE AND RE-KEY BEND IT");
+        EXPECT_EQ (material().ringerClips[0].notes, expected);
+    }
 }
 
 TEST_F (TowerClipImport, RingerClipKeeps512NotesAnd16Bars)
