@@ -102,6 +102,12 @@ struct Clip
 /** The shortest note a tower clip holds, in beats. */
 constexpr double minClipNoteBeats = 1.0 / 64.0;
 
+/** A time of a ringer's clip (a note's start or length, or the clip's length, in beats) held to
+    the range a ringer clip keeps: 0 to the longest clip the engine plays. The import and the
+    saved state hold to this one range, so a clip saves and loads back as it was. `beats` is
+    finite. */
+double heldClipBeats (double beats) noexcept;
+
 /** The most chords a town read from a clip holds (one a bar). */
 constexpr int maxClipTownBars = 16;
 

@@ -5,6 +5,7 @@
 #include "processor/SavedState.h"
 
 #include "look/HistoryPanel.h"
+#include "processor/ClipImport.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramList.h"
@@ -306,9 +307,6 @@ constexpr const char* stateVersion = "1.1.0";
 
 using keld::tarn::numRingers;
 constexpr const char* ringerLetters[numRingers] = { "A", "B", "C", "D" };
-
-/** Clip times are kept within the engine's clip range: it plays at most this many beats. */
-constexpr double maxClipBeats = keld::tarn::Engine::EngineMaterial::maxClipBeats;
 
 /** The range of each harp lane's steps, by lane index. */
 struct LaneRange { double min, max; };
@@ -680,15 +678,15 @@ void KeldTarnProcessor::materialFromTree (const juce::ValueTree& tree, Held& tar
                 continue;
 
             keld::tarn::ClipNote note;
-            note.start = juce::jlimit (0.0, maxClipBeats, start);
-            note.length = juce::jlimit (0.0, maxClipBeats, length);
+            note.start = keld::tarn::heldClipBeats (start);
+            note.length = keld::tarn::heldClipBeats (length);
             note.note = juce::jlimit (0, 127, keld::state::leadingInt (parts[2]));
             note.velocity = juce::jlimit (1, 127, keld::state::leadingInt (parts[3]));
             clip.notes.push_back (note);
         }
 
         const auto beats = keld::state::finiteNumber (tree.getProperty (ringerKey ("ringerClipBeats", r)));
-        clip.beats = beats ? juce::jlimit (0.0, maxClipBeats, *beats) : 0.0;
+        clip.beats = beats ? keld::tarn::heldClipBeats (*beats) : 0.0;
     }
 
     const auto touchText = tree.getProperty (ids::myTouch).toString().toUpperCase();

@@ -59,6 +59,11 @@ double correlation (const std::array<double, 12>& histogram, int tonic, const st
 }
 } // namespace
 
+double heldClipBeats (double beats) noexcept
+{
+    return std::clamp (beats, 0.0, Engine::EngineMaterial::maxClipBeats);
+}
+
 std::vector<std::vector<int>> readTown (const Clip& clip)
 {
     const int bars = barsOf (clip.length, maxClipTownBars);
@@ -326,7 +331,7 @@ ClipOutcome clipAsRingerClip (const Clip& clip, const juce::String& name, int ri
     for (size_t i = 0; i < kept; ++i)
     {
         const auto& note = clip.notes[i];
-        target.notes.push_back ({ note.start, note.length, note.note, note.velocity });
+        target.notes.push_back ({ heldClipBeats (note.start), heldClipBeats (note.length), note.note, note.velocity });
     }
     target.beats = std::min (clip.length, maxBeats);
 

@@ -5,6 +5,7 @@
 // own so nothing touches the user's files. Also the checks every block's output must pass.
 
 #include "fuzz/FuzzSupport.h"
+#include "processor/ClipImport.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -268,8 +269,13 @@ struct ProcessorRig
         {
             check (std::isfinite (clip.beats), "a ringer clip's length is not a finite number");
             for (const auto& note : clip.notes)
+            {
                 check (std::isfinite (note.start) && std::isfinite (note.length),
                        "a ringer clip note's time is not a finite number");
+                check (keld::tarn::heldClipBeats (note.start) == note.start
+                           && keld::tarn::heldClipBeats (note.length) == note.length,
+                       "a ringer clip note's time lies outside the range a saved state keeps");
+            }
         }
     }
 

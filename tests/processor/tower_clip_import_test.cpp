@@ -425,6 +425,30 @@ TEST_F (TowerClipImport, RingerClipKeeps512NotesAnd16Bars)
                "RINGER A  |  TWENTY  |  2 NOTES, 16.0 BARS  |  REVERSE AND RE-KEY BEND IT");
 }
 
+TEST_F (TowerClipImport, ARingerClipSavesAndLoadsBackAsImported)
+{
+    // Notes past the longest clip the engine plays (4096 beats) are held at its end by the import
+    // as by the state reader, so a saved state loads back as it was saved, and saves the same.
+    const auto file = write ("Far Notes.mid", chord (0.0, 1.0, { 60 }) + chord (2.5, 6000.0, { 64 })
+                                                  + chord (4100.0, 1.0, { 67 }) + chord (5000.0, 0.5, { 72 }));
+    ASSERT_EQ (proc->loadClip (file, KeldTarnProcessor::clipRingerClip, 2),
+               "RINGER C  |  FAR NOTES  |  4 NOTES, 16.0 BARS  |  REVERSE AND RE-KEY BEND IT");
+    EXPECT_EQ (material().ringerClips[2].notes, (std::vector<ClipNote> { { 0.0, 1.0, 60, 100 },
+                                                                         { 2.5, 4096.0, 64, 100 },
+                                                                         { 4096.0, 1.0, 67, 100 },
+                                                                         { 4096.0, 0.5, 72, 100 } }));
+
+    juce::MemoryBlock saved;
+    proc->getStateInformation (saved);
+    auto loaded = std::make_unique<KeldTarnProcessor>();
+    loaded->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (loaded->currentHeld.material == material());
+
+    juce::MemoryBlock savedAgain;
+    loaded->getStateInformation (savedAgain);
+    EXPECT_TRUE (savedAgain == saved);
+}
+
 TEST_F (TowerClipImport, BellsAreTheHeaviestEightHighestFirst)
 {
     // 48 is struck six times but briefly and still outweighs 72 held for a beat; of 60..68
