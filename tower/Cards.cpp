@@ -156,4 +156,17 @@ Card makeCard (CardKind kind, int pulses, int steps, int rotate, const Card& own
 
     return singleOver();
 }
+int cardPosition (std::int64_t step, int length, int shift) noexcept
+{
+    const auto floorDiv = [] (std::int64_t a, std::int64_t b) {
+        const auto q = a / b;
+        return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+    };
+    const auto positiveMod = [] (std::int64_t a, std::int64_t b) {
+        const auto m = a % b;
+        return m < 0 ? m + b : m;
+    };
+    const std::int64_t L = std::clamp (length, 1, Card::maxSteps);
+    return (int) positiveMod (floorDiv (step, L) % L * shift + positiveMod (step, L), L);
+}
 } // namespace keld::tarn

@@ -49,4 +49,9 @@ constexpr int numCardKinds = 14;
     ringer's own card, used by CLIP and MINE. Any other kind gives a single OVER.
     Real-time safe: no allocation, no locks. */
 Card makeCard (CardKind kind, int pulses, int steps, int rotate, const Card& own) noexcept;
+
+/** The position in a card `length` steps long (limited to 1..32) that step `step` of a ringer
+    plays: each pass through the card starts `shift` steps later than the one before, so a short
+    card weaves a long pattern. Pure. */
+int cardPosition (std::int64_t step, int length, int shift) noexcept;
 } // namespace keld::tarn

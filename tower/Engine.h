@@ -15,6 +15,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -54,6 +55,18 @@ constexpr double fall = 0.2;
 constexpr double dusk = 0.95;  // noon + fall
 constexpr float colourLift = 0.6f;
 constexpr float joinStep = 0.22f;
+
+/** The weight at position `f` (0..1) of the day, before DAY DEPTH: a smooth rise to 1 at noon, a
+    smooth fall to 0 by dusk, then 0. */
+inline double weight (double f) noexcept
+{
+    const auto smooth = [] (double x) { return x * x * (3.0 - 2.0 * x); };
+    if (f < noon)
+        return smooth (std::clamp (f / noon, 0.0, 1.0));
+    if (f < dusk)
+        return 1.0 - smooth (std::clamp ((f - noon) / fall, 0.0, 1.0));
+    return 0.0;
+}
 } // namespace day
 
 /** The tower's ringing engine. Plain C++ with fixed capacities: after prepare() nothing on the

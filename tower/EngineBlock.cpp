@@ -389,19 +389,7 @@ void Engine::shapeDay (Values& local, const Values& values, bool clockRuns, doub
     const int bar = std::clamp ((int) p, 0, bars - 1);
     const double f = p / bars;
 
-    double w = 0.0;
-    if (f < day::noon)
-    {
-        const double x = std::clamp (f / day::noon, 0.0, 1.0);
-        w = x * x * (3.0 - 2.0 * x);
-    }
-    else if (f < day::dusk)
-    {
-        const double x = std::clamp ((f - day::noon) / day::fall, 0.0, 1.0);
-        w = 1.0 - x * x * (3.0 - 2.0 * x);
-    }
-
-    dayWeight = (float) (w * realValue (values[rowDayDepth], 0.0f, 1.0f));
+    dayWeight = (float) (day::weight (f) * realValue (values[rowDayDepth], 0.0f, 1.0f));
     local[(size_t) rowColour] = std::min (realValue (values[rowColour], 0.0f, 1.0f) + day::colourLift * dayWeight, 1.0f);
 
     if (lastDayBar >= 0 && bar < lastDayBar)

@@ -55,24 +55,10 @@ int nearestBellClass (int pitch, const bool (&bellClass)[12]) noexcept
     return pitch;
 }
 
-std::int64_t floorDiv (std::int64_t a, std::int64_t b) noexcept
-{
-    const auto q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-std::int64_t positiveMod (std::int64_t a, std::int64_t b) noexcept
-{
-    const auto m = a % b;
-    return m < 0 ? m + b : m;
-}
-
 /** The kind of card step `step`: each pass through the card starts SHIFT steps later. */
 int stepKindOf (const Card& card, std::int64_t step, int shift) noexcept
 {
-    const std::int64_t L = std::clamp (card.length, 1, Card::maxSteps);
-    const auto index = positiveMod (floorDiv (step, L) % L * shift + positiveMod (step, L), L);
-    return card.steps[(size_t) index];
+    return card.steps[(size_t) cardPosition (step, card.length, shift)];
 }
 } // namespace
 
