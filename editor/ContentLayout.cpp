@@ -31,6 +31,14 @@ void KeldTarnEditor::Content::resized()
     editor.layoutContent();
 }
 
+juce::Rectangle<int> KeldTarnEditor::dockBounds (int chips)
+{
+    const int n = std::max (chips, 1);
+    const int perRow = std::min (n, 7);
+    const int rowsOfChips = (n + perRow - 1) / perRow;
+    return { 24, 500 - 30 * rowsOfChips, 600, 116 + 30 * rowsOfChips };
+}
+
 int KeldTarnEditor::brandWidth()
 {
     return (int) keld::tarn::LookAndFeel::heading (24.0f).getStringWidthFloat ("KELD TARN");

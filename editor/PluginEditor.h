@@ -6,6 +6,7 @@
 #include "look/LookAndFeel.h"
 #include "look/SkinButton.h"
 #include "look/TakeChip.h"
+#include "tower/Cards.h"
 #include "tower/ViewSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -115,6 +116,11 @@ public:
     /** Shows the tower view or the harp page, as INSTRUMENT and the harp-view wish ask. */
     void updateView();
 
+    /** Where a RANDOM dock or RESET panel of `chips` part chips goes (at most seven a row; every
+        dock ends at y 616), and where the history panel goes. */
+    static juce::Rectangle<int> dockBounds (int chips);
+    static inline const juce::Rectangle<int> historyPanelBounds { 656, 64, 320, 400 };
+
     /** The width of the brand "KELD TARN" in the heading face of the current skin. */
     static int brandWidth();
 
@@ -124,6 +130,20 @@ public:
 
     /** Whether the harp page is the view on screen (else the tower view is). */
     bool harpPageShowing() const;
+
+    //==============================================================================================
+    // The tower view's painting (TowerViewPaint.cpp); Content::paint calls them in this order.
+    void paintPanels (juce::Graphics& g) const;
+    void paintLabels (juce::Graphics& g) const;
+    /** Ringer `ringer`'s loom card in its row's loom area, the step it played last outlined. */
+    void paintLoom (juce::Graphics& g, int ringer) const;
+    void paintTown (juce::Graphics& g) const;
+    void paintDay (juce::Graphics& g) const;
+    void paintRecordDot (juce::Graphics& g) const;
+
+    /** The card position a ringer that has started `steps` steps played last (the engine's own
+        rule, SHIFT included), or -1 before its first step. */
+    static int loomHighlight (std::int64_t steps, int length, int shift);
 
     //==============================================================================================
     // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
@@ -207,6 +227,28 @@ public:
     juce::String shownTakePath;
     std::array<float, 2> shownArc { -1.0f, 0.0f }; // the harp panel's arc phase and amount
 
+    /** What a ringer's loom card was last drawn from. */
+    struct LoomShown
+    {
+        std::int64_t steps = 0;
+        bool sounding = false;
+        std::array<int, 6> settings {}; // ON, CARD, PULSES, STEPS, ROTATE, SHIFT
+        keld::tarn::Card card {};
+        bool operator== (const LoomShown&) const = default;
+    };
+    /** What the town strip was last drawn from, besides the town's chords. */
+    struct TownShown
+    {
+        int townIndex = -1;
+        float dayPhase = -1.0f;
+        bool dayOn = false;
+        float dayDepth = 0.0f;
+        bool operator== (const TownShown&) const = default;
+    };
+    std::array<LoomShown, 4> shownLooms {};
+    TownShown shownTown;
+    std::vector<std::vector<int>> shownChords;
+
 private:
     void layoutHeader();
     void layoutCallsAndTouch();
@@ -220,6 +262,9 @@ private:
     void showPresetName();
     void showRingerRow (int ringer);
     void dimBellsControls();
+    void pollTowerView (bool takeMoved);
+    void repaintChangedLooms();
+    void repaintChangedTown();
     void pollHarpPage (bool takeMoved);
     void dimHarpControls();
     void feedLanesView();

@@ -32,12 +32,62 @@ void KeldTarnEditor::timerCallback()
     }
     else
     {
-        takeButton.setToggleState (processorRef.takeRunning, juce::dontSendNotification);
-        if (takeMoved)
-            takeChip.repaint();
-        setShown (writeButton, (int) raw (keld::tarn::rowTouch) == 8); // TOUCH is MINE
+        pollTowerView (takeMoved);
     }
     expireStatus();
+}
+
+void KeldTarnEditor::pollTowerView (bool takeMoved)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (processorRef.towerEngine.viewLock);
+        towerView = processorRef.towerEngine.viewSnapshot;
+    }
+    repaintChangedLooms();
+    repaintChangedTown();
+    takeButton.setToggleState (processorRef.takeRunning, juce::dontSendNotification);
+    if (takeMoved)
+    {
+        takeChip.repaint();
+        content.repaint (takeButton.getBounds()); // the record dot
+    }
+    setShown (writeButton, (int) raw (keld::tarn::rowTouch) == 8); // TOUCH is MINE
+}
+
+// The tower view's live drawing (loom cards, town strip, record dot) is repainted where what it is
+// drawn from changed: a still tower costs nothing, a playing one only its cards and strip.
+void KeldTarnEditor::repaintChangedLooms()
+{
+    using namespace keld::tarn;
+    for (int r = 0; r < numRingers; ++r)
+    {
+        const auto i = (size_t) r;
+        const LoomShown loom { towerView.ringers[i].cardStep,
+                               towerView.ringers[i].sounding,
+                               { raw (ringerRow (r, fieldOn)) > 0.5f ? 1 : 0, (int) raw (ringerRow (r, fieldCard)),
+                                 (int) raw (ringerRow (r, fieldPulses)), (int) raw (ringerRow (r, fieldSteps)),
+                                 (int) raw (ringerRow (r, fieldRotate)), (int) raw (ringerRow (r, fieldShift)) },
+                               processorRef.currentHeld.material.cards[i] };
+        if (loom != shownLooms[i])
+        {
+            shownLooms[i] = loom;
+            content.repaint (rows[i].loomArea);
+        }
+    }
+}
+
+void KeldTarnEditor::repaintChangedTown()
+{
+    using namespace keld::tarn;
+    const TownShown town { towerView.townIndex, towerView.dayPhase, raw (rowDayOn) > 0.5f, raw (rowDayDepth) };
+    const auto& chords = processorRef.currentHeld.material.town;
+    if (town != shownTown || chords != shownChords)
+    {
+        shownTown = town;
+        if (chords != shownChords)
+            shownChords = chords;
+        content.repaint (townStrip);
+    }
 }
 
 float KeldTarnEditor::raw (int row) const

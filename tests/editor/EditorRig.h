@@ -51,18 +51,20 @@ inline void keepCurrentSkin()
     file->saveIfNeeded();
 }
 
-/** A busy tower: four ringers of different methods and cards, THE DAY over 16 bars, a chord of
-    C major held, played for `blocks` blocks at 48 kHz. */
+/** A busy tower: four ringers of different methods and cards, THE DAY over 16 bars at full
+    depth, the key of C held (INPUT CHORD, six bells), played for `blocks` blocks of 512 samples at
+    48 kHz; 1800 blocks reach past the middle of the day, where every ringer rings. */
 inline void playBusyTower (KeldTarnProcessor& p, int blocks)
 {
     for (int r = 0; r < 4; ++r)
         setTower (p, keld::tarn::ringerRow (r, keld::tarn::fieldOn), 1.0f);
-    setTower (p, keld::tarn::ringerRow (1, keld::tarn::fieldCard), 11.0f); // B: EUCLID
+    setTower (p, keld::tarn::ringerRow (1, keld::tarn::fieldCard), (float) keld::tarn::CardKind::euclid);
     setTower (p, keld::tarn::rowBells, 6.0f);
     setTower (p, keld::tarn::rowInput, 1.0f); // CHORD
     setTower (p, keld::tarn::rowDayOn, 1.0f);
+    setTower (p, keld::tarn::rowDayBars, 0.0f); // 16 bars
     setTower (p, keld::tarn::rowDayDepth, 1.0f);
-    play (p, blocks, { 48, 52, 55 });
+    play (p, blocks, { 48 });
 }
 
 /** A processor prepared at 48 kHz with an editor on it, shown as one component of the editor's

@@ -24,6 +24,42 @@ inline void writeSettings (const juce::String& xml)
     settingsFile().replaceWithText (xml);
 }
 
+/** Every area repainted inside a component, as it reaches that component: set as its cached image
+    (which the component owns), it sees each repaint of the component or of any visible component
+    inside it, in the component's own coordinates. While it is set, the component paints nothing:
+    it is for counting only. */
+class Repaints : public juce::CachedComponentImage
+{
+public:
+    /** Starts counting the repaints that reach `top` (which must be visible). */
+    static Repaints& of (juce::Component& top)
+    {
+        auto* r = new Repaints (top);
+        top.setCachedComponentImage (r);
+        r->areas.clear(); // setting it repaints the component once
+        return *r;
+    }
+
+    juce::RectangleList<int> areas;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add (top.getLocalBounds());
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+private:
+    explicit Repaints (juce::Component& component) : top (component) {}
+    juce::Component& top;
+};
+
 /** The tower view's controls (the content's own children, not the harp page's) whose
     "midiTarget" is `target`. */
 inline std::vector<juce::Component*> towerControlsWithTarget (KeldTarnEditor& editor, int target)

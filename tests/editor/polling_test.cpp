@@ -4,6 +4,8 @@
 
 #include "tower/Params.h"
 
+#include <cstring>
+
 namespace
 {
 using namespace keld::test;
@@ -195,5 +197,51 @@ TEST_F (PollingTest, StatusExpiresAfterFiveSecondsUnlessLearnWaits)
     processor().midiMap->learnTarget = -1;
     editor.timerCallback();
     EXPECT_TRUE (editor.statusText.isEmpty());
+}
+
+TEST_F (PollingTest, TheTowerViewCopiesTheSnapshotOfAPlayingTower)
+{
+    auto& editor = open();
+    playBusyTower (processor(), 600);
+    editor.timerCallback();
+    EXPECT_GT (editor.towerView.bellCount, 2);
+    EXPECT_GT (editor.towerView.ringers[0].cardStep, 0);
+    EXPECT_GE (editor.towerView.dayPhase, 0.0f);
+    EXPECT_EQ (std::memcmp (&editor.towerView, &processor().towerEngine.viewSnapshot, sizeof (editor.towerView)), 0);
+
+    // While the harp page shows, the tower's snapshot is not copied.
+    set (rowInstrument, instrumentHarp);
+    editor.timerCallback();
+    const auto kept = editor.towerView;
+    play (processor(), 20);
+    editor.timerCallback();
+    EXPECT_EQ (editor.towerView.ringers[0].cardStep, kept.ringers[0].cardStep);
+}
+
+TEST_F (PollingTest, APlayingTickRepaintsOnlyTheCardsAndTheStripAndAStillOneNothing)
+{
+    auto& editor = open();
+    rig.setVisible (true);
+    playBusyTower (processor(), 600);
+    editor.timerCallback();
+    editor.timerCallback();
+
+    juce::RectangleList<int> live (editor.townStrip);
+    for (const auto& row : editor.rows)
+        live.add (row.loomArea);
+
+    auto& repaints = Repaints::of (rig);
+    play (processor(), 3); // 32 ms of music
+    editor.timerCallback();
+    EXPECT_FALSE (repaints.areas.isEmpty());
+    for (const auto& area : repaints.areas)
+        EXPECT_TRUE (live.containsRectangle (area)) << area.toString();
+
+    // Nothing played since: nothing changed, nothing is repainted.
+    repaints.areas.clear();
+    for (int tick = 0; tick < 5; ++tick)
+        editor.timerCallback();
+    EXPECT_TRUE (repaints.areas.isEmpty()) << repaints.areas.getBounds().toString();
+    rig.setCachedComponentImage (nullptr);
 }
 } // namespace

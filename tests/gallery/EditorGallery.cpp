@@ -9,7 +9,7 @@ std::unique_ptr<juce::Component> makeWindow (int width, int instrument = keld::t
 {
     keld::test::keepCurrentSkin();
     auto rig = std::make_unique<keld::test::EditorOnProcessor>();
-    keld::test::playBusyTower (rig->processor, 400);
+    keld::test::playBusyTower (rig->processor, 1800);
     keld::test::setTower (rig->processor, keld::tarn::rowInstrument, (float) instrument);
     auto& editor = rig->open (width);
     editor.timerCallback();

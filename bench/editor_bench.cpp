@@ -1,0 +1,112 @@
+// The window's cost while the music plays: a full repaint of the whole window at 100 % and at
+// 175 % (every panel, control, loom card and the town strip, as the platform asks after the window
+// was covered), and one tick of the editor's 33 ms poll, with the tower playing a held chord with
+// four ringers and THE DAY. Times are per frame (or per tick); at 30 frames a second the budget
+// of one frame is 33 ms.
+
+#include "tests/editor/EditorRig.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace
+{
+/** The editor reads and writes its settings file in HOME: a throw-away folder for the benchmarks. */
+struct ThrowAwayHome
+{
+    ThrowAwayHome()
+    {
+        std::string pattern = "/tmp/keld-bench-home-XXXXXX";
+        if (const char* dir = mkdtemp (pattern.data()))
+        {
+            folder = dir;
+            setenv ("HOME", dir, 1);
+            setenv ("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
+        }
+    }
+    ~ThrowAwayHome()
+    {
+        if (! folder.empty())
+            juce::File (folder).deleteRecursively();
+    }
+    std::string folder;
+} throwAwayHome;
+
+/** The editor over a busy tower in skin `skin` (0 KELD, 1 SPACE), opened at `width`, its poll
+    run once. */
+struct Playing
+{
+    Playing (int width, int skin)
+    {
+        keld::tarn::setCurrentSkin ((keld::tarn::Skin) skin);
+        keld::test::keepCurrentSkin();
+        keld::test::playBusyTower (rig.processor, 1800);
+        rig.open (width).timerCallback();
+        rig.setVisible (true);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    keld::test::EditorOnProcessor rig;
+};
+
+/** Paints the window (clipped to `areas` in content units when there are any), as the platform
+    does for a repaint. */
+void paintFrames (benchmark::State& state, const std::function<juce::RectangleList<int> (KeldTarnEditor&)>& areas)
+{
+    Playing playing ((int) state.range (0), (int) state.range (1));
+    auto& editor = *playing.rig.editor;
+    juce::Image frame (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::RectangleList<int> clip;
+    for (const auto& r : areas (editor))
+        clip.add (r.transformedBy (editor.content.getTransform()).getSmallestIntegerContainer());
+    if (clip.isEmpty())
+        clip.add (editor.getLocalBounds());
+    for (auto _ : state)
+    {
+        juce::Graphics g (frame);
+        g.reduceClipRegion (clip);
+        editor.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (frame.getPixelAt (500, 500));
+    }
+}
+
+/** The whole window: at 100 % and 175 %, in KELD and in SPACE. */
+void fullRepaint (benchmark::State& state)
+{
+    paintFrames (state, [] (KeldTarnEditor&) { return juce::RectangleList<int>(); });
+}
+BENCHMARK (fullRepaint)->ArgsProduct ({ { 1000, 1750 }, { 0, 1 } })->ArgNames ({ "width", "space" })->Unit (benchmark::kMicrosecond);
+
+/** What a tick repaints while the tower plays: the four loom cards and the town strip. */
+void playingTickRepaint (benchmark::State& state)
+{
+    paintFrames (state, [] (KeldTarnEditor& e) {
+        juce::RectangleList<int> live (e.townStrip);
+        for (const auto& row : e.rows)
+            live.add (row.loomArea);
+        return live;
+    });
+}
+BENCHMARK (playingTickRepaint)->ArgsProduct ({ { 1000, 1750 }, { 0, 1 } })->ArgNames ({ "width", "space" })->Unit (benchmark::kMicrosecond);
+
+void pollTick (benchmark::State& state)
+{
+    Playing playing (1000, 1);
+    auto& p = playing.rig.processor;
+    auto& editor = *playing.rig.editor;
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int b = 0; b < 3; ++b) // 33 ms of music between two ticks
+            p.processBlock (audio, midi);
+        state.ResumeTiming();
+        editor.timerCallback();
+    }
+}
+BENCHMARK (pollTick)->Unit (benchmark::kMicrosecond);
+} // namespace
