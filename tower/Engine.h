@@ -152,6 +152,7 @@ public:
 
     static constexpr int maxActive = 512;       // sounding notes
     static constexpr int maxCarried = 256;      // notes held over to a later block
+    static constexpr int maxStruck = 2048;      // notes struck in one block, waiting to sound
     static constexpr int maxKeys = 128;         // held and latched keys
     static constexpr int outputBytes = 32768;   // room reserved in the output buffer
     static constexpr int maxNoteSamples = 1 << 30; // longest note, so sample sums stay in range
@@ -179,6 +180,15 @@ public:
         int channel = 1;
         int offset = 0;   // samples from the start of the current block
         int length = 0;   // samples
+    };
+
+    /** A note struck in the current block, waiting to sound in time order: the note, the root of
+        the bells it was struck on (for JUST) and the order in which it was struck. */
+    struct Struck
+    {
+        CarriedNote note {};
+        int root = 0;
+        int order = 0;
     };
 
     /** One ringer's step state around its change-ringing state. */
@@ -215,6 +225,18 @@ public:
     void ringNote (int ringer, int note, int velocity, int channel, int offset, int length,
                    const Values& values) noexcept;
 
+    /** Strikes one note for the current block: the ringers' steps and the held-over notes come
+        here. A note inside the block waits until every ringer has struck its steps and then sounds
+        as ringNote sounds it, in time order (soundStruckNotes), so that a note struck by a later
+        ringer but sounding earlier meets the others as it will be heard; a note past the block is
+        held over by ringNote at once. */
+    void strikeNote (int ringer, int note, int velocity, int channel, int offset, int length,
+                     const Values& values) noexcept;
+
+    /** Sounds the struck notes, earliest first; notes on one sample in ringer order, then in the
+        order struck. */
+    void soundStruckNotes (const Values& values) noexcept;
+
     /** A note-off for `note` at `offset`; the caller removes it from `active`. */
     void noteOff (const Active& note, int offset) noexcept;
 
@@ -225,9 +247,9 @@ public:
     /** One change of a ringer's row, taking the TOUCH's next call where the method takes one. */
     void advanceRow (int ringer, const Values& values) noexcept;
 
-    /** Silences the tower: ends every sounding note at sample 0, forgets held-over notes and held
-        keys, and appends the resulting events to `out`. Leaves `out` untouched when nothing was
-        sounding, held over or held. */
+    /** Silences the tower: ends every sounding note and every key passed through at sample 0,
+        forgets held-over notes and held keys, and appends the resulting events to `out`. Leaves
+        `out` untouched when nothing was sounding, passed, held over or held. */
     void bypass (juce::MidiBuffer& out) noexcept;
 
     /** The 5-limit just deviation from equal temperament, in cents, `semitones` above the root. */
@@ -244,7 +266,7 @@ public:
 
     // Note output.
     std::vector<Active> active;          // oldest first; room for maxActive reserved
-    juce::MidiBuffer output;             // the tower's events of the current block
+    juce::MidiBuffer output;             // the block's events: the tower's, then merged with what passes
     CarriedNote carried[maxCarried] {};
     int carriedCount = 0;
     int blockSamples = 0;
@@ -253,6 +275,16 @@ public:
     double blockStartBeat = 0.0;
     double samplesPerBeat = 1.0;
     RingerState ringers[numRingers] {};
+    Struck struck[maxStruck] {};         // this block's struck notes, in the order struck
+    int struckCount = 0;
+
+    // What the synthesizer has been sent, per channel and pitch: which sources hold each note.
+    // The input's passed events and the tower's own are two streams merged at the block's end.
+    static constexpr std::uint8_t heldByKey = 1;    // a key whose note-on was passed through
+    static constexpr std::uint8_t heldByTower = 2;  // a tower note
+    std::uint8_t heard[16][128] {};
+    juce::MidiBuffer passed;             // the input's events passed on in this block
+    juce::MidiBuffer merged;             // where the two streams meet
 
     // Keys.
     int heldKeys[maxKeys] {};
@@ -260,6 +292,7 @@ public:
     int latchedKeys[maxKeys] {};
     int latchedCount = 0;
     bool holding = false;
+    bool callKeyDown[16][lowestBellKey] {};  // presses taken as call keys, per channel and note
 
     // Bells.
     FixedVec<int, 8> currentBells {};
@@ -307,6 +340,12 @@ public:
     /** Moves the held-over notes and the sounding notes on to the next block, sending the
         note-offs that fall inside this one. */
     void releaseNotes() noexcept;
+    /** Merges the input's passed events into the tower's output, in time order (on one sample the
+        passed ones first). Per channel and pitch it knows who holds the note: a note-on onto a
+        note already sounding goes out as a note-off and a new note-on (struck again); a note-off
+        while the other source still holds the note is held back; a key's note-off goes out when
+        its note-on did, and otherwise only with `thru` and when no tower note holds the pitch. */
+    void mergeOutput (bool thru) noexcept;
     void publishView (const Values& values) noexcept;
     /** Starts a ringer from rounds and logs its row. */
     void restartRinger (int ringer, int count, int method) noexcept;
@@ -324,7 +363,8 @@ public:
     void strikePlace (int ringer, const Values& values, int offset, int stepKind, double rate) noexcept;
     void strikeFire (int ringer, const Values& values, int offset, int stepKind, double rate) noexcept;
     void playClip (int ringer, const Values& values, double from, double to, double rate) noexcept;
-    /** True when a note of another ringer on `pitch` is still sounding at `offset`. */
+    /** True when a note of another ringer on `pitch` (sounding, or struck in this block) lasts
+        past `offset`. */
     bool soundedByOther (int ringer, int pitch, int offset) const noexcept;
     /** THE DAY's fill value of card step `step` of a ringer, 0..1. */
     static double fillHash (std::int64_t step, int ringer) noexcept;
@@ -352,7 +392,18 @@ private:
     double countOwnClock() noexcept;
     void ringPieces (Values& local, const Values& values, const BlockTime& time, int numerator) noexcept;
     bool anyClipRinger (const Values& values) const noexcept;
+    /** A key's press or release: a call key's, or a held key's with its way to the output. */
+    void readKey (const juce::uint8* data, int numBytes, int position, bool press, bool callKeys, bool latch,
+                  bool thru) noexcept;
     void pressKey (int note, bool latch) noexcept;
+    /** One note of the tower's own at `offset`, inside the block: MPE channel and bend, the end
+        of whatever it cuts, the note-on, the take event, the active entry. */
+    void soundNote (const CarriedNote& n, int root, const Values& values) noexcept;
+    /** Under MPE OUT: the notes on a member channel that have ended by `offset` send their
+        note-offs now, before the channel's next note. */
+    void freeChannel (int channel, int offset) noexcept;
+    void mergeEvent (const juce::MidiMessageMetadata& event, bool fromKeys, bool thru) noexcept;
+    bool anyKeyHeard() const noexcept;
 
     FixedVec<int, 8> bellsFromKeys (const Values& local, const int* keys, int keyCount) const noexcept;
     static FixedVec<int, 8> bellPartials (int note, int bellCount) noexcept;

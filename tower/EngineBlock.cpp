@@ -67,7 +67,8 @@ int Engine::getDayBars (int choice) noexcept
 Engine::Engine()
 {
     active.reserve ((size_t) maxActive);
-    output.ensureSize ((size_t) outputBytes);
+    for (auto* buffer : { &output, &passed, &merged })
+        buffer->ensureSize ((size_t) outputBytes);
 }
 
 void Engine::prepare (double newSampleRate, int maximumBlockSize)
@@ -82,7 +83,8 @@ void Engine::prepare (double newSampleRate, int maximumBlockSize)
     }
 
     // Room for the ringers' notes and whatever the block passes through.
-    output.ensureSize ((size_t) outputBytes + (size_t) std::max (maximumBlockSize, 0) * 16);
+    for (auto* buffer : { &output, &passed, &merged })
+        buffer->ensureSize ((size_t) outputBytes + (size_t) std::max (maximumBlockSize, 0) * 16);
 
     lastBlockEnd = -1.0;
     carriedCount = 0;
@@ -106,6 +108,8 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
 
     // Output.
     output.clear();
+    passed.clear();
+    struckCount = 0;
     blockSamples = std::max (numSamples, 0);
 
     // Keys, calls and pass-through.
@@ -149,8 +153,11 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     Values local = values;
     ringPieces (local, values, time, std::max (playhead.numerator, 1));
 
-    // Held-over notes wait on, sounding notes end or move on.
+    // The struck notes sound in time order; held-over notes wait on, sounding notes end or move
+    // on; what the input passes meets the tower's notes.
+    soundStruckNotes (local);
     releaseNotes();
+    mergeOutput (isOn (values[rowThru]));
 
     // Snapshot.
     publishView (local);
@@ -310,48 +317,64 @@ void Engine::readInput (const Values& values, const juce::MidiBuffer& input) noe
         const bool noteOn = channelMessage && status == 0x90 && d[2] > 0;
         const bool noteOffEvent = channelMessage && (status == 0x80 || (status == 0x90 && d[2] == 0));
 
-        if (noteOn)
+        if (noteOn || noteOffEvent)
         {
-            const int note = d[1] & 0x7f;
-            if (callKeys && note < lowestBellKey)
-            {
-                if (note == bobKey)
-                    pendingCall.store (Call::bob);
-                else if (note == singleKey)
-                    pendingCall.store (Call::single);
-                continue;
-            }
-
-            pressKey (note, latch);
-            if (thru)
-                output.addEvent (d, meta.numBytes, position);
-        }
-        else if (noteOffEvent)
-        {
-            const int note = d[1] & 0x7f;
-            if (callKeys && note < lowestBellKey)
-                continue;
-
-            removeKey (heldKeys, heldCount, note);
-            if (thru)
-                output.addEvent (d, meta.numBytes, position);
+            readKey (d, meta.numBytes, position, noteOn, callKeys, latch, thru);
         }
         else if (channelMessage && status == 0xb0 && (d[1] == 120 || d[1] == 123))
         {
             heldCount = 0;
             latchedCount = 0;
             panic = true;
-            output.addEvent (d, meta.numBytes, position);
+            passed.addEvent (d, meta.numBytes, position);
         }
         else
         {
-            output.addEvent (d, meta.numBytes, position);
+            passed.addEvent (d, meta.numBytes, position);
         }
     }
 
     if (! latch)
         latchedCount = 0;
     holding = heldCount > 0;
+}
+
+void Engine::readKey (const juce::uint8* d, int numBytes, int position, bool press, bool callKeys, bool latch,
+                      bool thru) noexcept
+{
+    const int note = d[1] & 0x7f;
+    bool* callKey = note < lowestBellKey ? &callKeyDown[d[0] & 0x0f][note] : nullptr;
+
+    if (press)
+    {
+        // With CALL KEYS on a key below C1 is a call; its release goes with it, whatever CALL
+        // KEYS is by then.
+        if (callKey != nullptr)
+            *callKey = callKeys;
+        if (callKey != nullptr && callKeys)
+        {
+            if (note == bobKey)
+                pendingCall.store (Call::bob);
+            else if (note == singleKey)
+                pendingCall.store (Call::single);
+            return;
+        }
+
+        pressKey (note, latch);
+        if (thru)
+            passed.addEvent (d, numBytes, position);
+        return;
+    }
+
+    if (callKey != nullptr && *callKey)
+    {
+        *callKey = false;
+        return;
+    }
+
+    // The release goes on to the output, which lets it pass where its press went out.
+    removeKey (heldKeys, heldCount, note);
+    passed.addEvent (d, numBytes, position);
 }
 
 void Engine::pressKey (int note, bool latch) noexcept
@@ -601,7 +624,7 @@ void Engine::ringDueNotes (const Values& values) noexcept
     for (int i = 0; i < dueCount; ++i)
     {
         const auto& c = due[i];
-        ringNote (c.ringer, c.note, c.velocity, c.channel, c.offset, c.length, values);
+        strikeNote (c.ringer, c.note, c.velocity, c.channel, c.offset, c.length, values);
     }
 }
 

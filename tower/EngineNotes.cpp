@@ -1,6 +1,7 @@
-// The tower's note output: every tower note leaves through ringNote and noteOff; configureMpe
-// sends the MPE set-up; advanceRow moves a ringer's row on, drawing calls from the TOUCH; bypass
-// silences the tower.
+// The tower's note output: every tower note leaves through ringNote and noteOff (the ringers'
+// notes are struck first and sound in time order at the end of their work); configureMpe sends
+// the MPE set-up; advanceRow moves a ringer's row on, drawing calls from the TOUCH; bypass
+// silences the tower; mergeOutput lets what the input passes meet the tower's notes.
 
 #include "tower/Engine.h"
 
@@ -171,8 +172,49 @@ void Engine::ringNote (int ringer, int note, int velocity, int channel, int offs
         }
         offset = std::max (blockSamples, 1) - 1;  // no room to wait: ring at the block's last sample
     }
-    offset = std::max (offset, 0);
-    channel = std::clamp (channel, 1, 16);
+
+    soundNote ({ ringer, note, velocity, channel, std::max (offset, 0), length }, justRoot, values);
+}
+
+void Engine::strikeNote (int ringer, int note, int velocity, int channel, int offset, int length,
+                         const Values& values) noexcept
+{
+    if (offset >= blockSamples)
+    {
+        ringNote (ringer, note, velocity, channel, offset, length, values);  // held over
+        return;
+    }
+
+    if (struckCount >= maxStruck)
+        soundStruckNotes (values);  // no room to wait: what waits sounds now
+
+    const CarriedNote n { ringer, std::clamp (note, 0, 127), std::clamp (velocity, 1, 127), channel, std::max (offset, 0), length };
+    struck[struckCount] = { n, justRoot, struckCount };
+    ++struckCount;
+}
+
+void Engine::soundStruckNotes (const Values& values) noexcept
+{
+    std::sort (struck, struck + struckCount, [] (const Struck& a, const Struck& b)
+    {
+        if (a.note.offset != b.note.offset)
+            return a.note.offset < b.note.offset;
+        if (a.note.ringer != b.note.ringer)
+            return a.note.ringer < b.note.ringer;
+        return a.order < b.order;
+    });
+
+    const int count = struckCount;
+    struckCount = 0;
+    for (int i = 0; i < count; ++i)
+        soundNote (struck[i].note, struck[i].root, values);
+}
+
+void Engine::soundNote (const CarriedNote& n, int root, const Values& values) noexcept
+{
+    const int note = n.note;
+    const int offset = n.offset;
+    int channel = std::clamp (n.channel, 1, 16);
 
     if (isOn (values[rowMpe]))
     {
@@ -195,9 +237,10 @@ void Engine::ringNote (int ringer, int note, int velocity, int channel, int offs
         }
         nextMpeChannel = ((chosen - 1) % 15) + 2;
         channel = chosen;
+        freeChannel (channel, offset);
 
         const bool just = intValue (values[rowTuning], 0, 1) == 1;
-        const double cents = just ? (double) justCents (note - justRoot) : 0.0;
+        const double cents = just ? (double) justCents (note - root) : 0.0;
         const int value = (int) std::nearbyint (cents / 4800.0 * 8192.0);
         const int bend = value < -8192 ? 0 : std::min (value, 8191) + 8192;
         addMessage (output, 0xe0 | statusChannel (channel), bend & 0x7f, (bend >> 7) & 0x7f, offset);
@@ -221,14 +264,28 @@ void Engine::ringNote (int ringer, int note, int velocity, int channel, int offs
         active.erase (active.begin());
     }
 
-    addMessage (output, 0x90 | statusChannel (channel), note, velocity, offset);
+    addMessage (output, 0x90 | statusChannel (channel), note, n.velocity, offset);
 
     if (takeActive)
-        takeFifo.push (TakeEvent::noteOn (offset / samplesPerBeat + blockStartBeat, note, velocity, channel));
+        takeFifo.push (TakeEvent::noteOn (offset / samplesPerBeat + blockStartBeat, note, n.velocity, channel));
 
-    const auto off = std::min<juce::int64> ((juce::int64) offset + std::max (length, 1),
+    const auto off = std::min<juce::int64> ((juce::int64) offset + std::max (n.length, 1),
                                             std::numeric_limits<int>::max());
-    active.push_back ({ note, channel, ringer, (int) off, offset });
+    active.push_back ({ note, channel, n.ringer, (int) off, offset });
+}
+
+void Engine::freeChannel (int channel, int offset) noexcept
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < active.size(); ++i)
+    {
+        const auto a = active[i];
+        if (a.channel == channel && a.offSample <= offset)
+            noteOff (a, earlyEndSample (a, offset));
+        else
+            active[kept++] = a;
+    }
+    active.resize (kept);
 }
 
 void Engine::noteOff (const Active& note, int offset) noexcept
@@ -292,13 +349,23 @@ void Engine::advanceRow (int ringer, const Values& values) noexcept
 
 void Engine::bypass (juce::MidiBuffer& out) noexcept
 {
-    if (! active.empty())
+    struckCount = 0;
+
+    if (! active.empty() || anyKeyHeard())
     {
         output.clear();
         carriedCount = 0;
         for (const auto& a : active)
             noteOff (a, earlyEndSample (a, 0));
         active.clear();
+
+        // Keys passed through end with the tower: their note-offs would not come this way again.
+        passed.clear();
+        for (int c = 0; c < 16; ++c)
+            for (int p = 0; p < 128; ++p)
+                if ((heard[c][p] & heldByKey) != 0)
+                    addMessage (passed, 0x80 | c, p, 0, 0);
+        mergeOutput (false);
     }
     else if (carriedCount > 0 || heldCount > 0)
     {
@@ -316,5 +383,73 @@ void Engine::bypass (juce::MidiBuffer& out) noexcept
     for (const auto meta : output)
         if (meta.samplePosition >= 0)
             out.addEvent (meta.data, meta.numBytes, meta.samplePosition);
+}
+
+//==============================================================================
+void Engine::mergeOutput (bool thru) noexcept
+{
+    merged.clear();
+    auto key = passed.cbegin();
+    auto tower = output.cbegin();
+
+    while (key != passed.cend() || tower != output.cend())
+    {
+        if (tower == output.cend() || (key != passed.cend() && (*key).samplePosition <= (*tower).samplePosition))
+            mergeEvent (*key++, true, thru);
+        else
+            mergeEvent (*tower++, false, thru);
+    }
+
+    output.swapWith (merged);
+    passed.clear();
+}
+
+void Engine::mergeEvent (const juce::MidiMessageMetadata& event, bool fromKeys, bool thru) noexcept
+{
+    const auto* d = event.data;
+    const int status = event.numBytes >= 3 ? (d[0] & 0xf0) : 0;
+    const bool noteOn = status == 0x90 && d[2] > 0;
+    const bool noteOff = status == 0x80 || (status == 0x90 && d[2] == 0);
+
+    if (! noteOn && ! noteOff)
+    {
+        merged.addEvent (d, event.numBytes, event.samplePosition);
+        return;
+    }
+
+    const int channel = d[0] & 0x0f;
+    const int pitch = d[1] & 0x7f;
+    auto& holders = heard[channel][pitch];
+    const std::uint8_t self = fromKeys ? heldByKey : heldByTower;
+
+    if (noteOn)
+    {
+        // A note already sounding is struck again: it ends first.
+        if (holders != 0)
+            addMessage (merged, 0x80 | channel, pitch, 0, event.samplePosition);
+        holders |= self;
+        merged.addEvent (d, event.numBytes, event.samplePosition);
+        return;
+    }
+
+    const bool held = (holders & self) != 0;
+    holders &= (std::uint8_t) ~self;
+
+    // A key's release passes when its press did; a release of a press that never passed only
+    // with THRU on. Neither ends a note the other source still holds.
+    if (fromKeys && ! held && ! thru)
+        return;
+    if (holders != 0)
+        return;
+    merged.addEvent (d, event.numBytes, event.samplePosition);
+}
+
+bool Engine::anyKeyHeard() const noexcept
+{
+    for (const auto& channel : heard)
+        for (const auto holders : channel)
+            if ((holders & heldByKey) != 0)
+                return true;
+    return false;
 }
 } // namespace keld::tarn

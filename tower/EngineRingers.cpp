@@ -88,6 +88,12 @@ bool Engine::soundedByOther (int ringer, int pitch, int offset) const noexcept
     for (const auto& a : active)
         if (a.note == pitch && a.ringer != ringer && a.offSample > offset)
             return true;
+    for (int i = 0; i < struckCount; ++i)
+    {
+        const auto& n = struck[i].note;
+        if (n.note == pitch && n.ringer != ringer && (juce::int64) n.offset + std::max (n.length, 1) > offset)
+            return true;
+    }
     return false;
 }
 
@@ -229,7 +235,7 @@ void Engine::strikePlace (int r, const Values& values, int offset, int stepKind,
     const int length = sampleLength (realValue (values[ringerRow (r, fieldGate)], 0.05f, 2.0f) * rate
                                      * (1.0 + realValue (values[rowWeight], 0.0f, 1.0f) * 1.5 * q) * samplesPerBeat);
 
-    ringNote (r, pitch, (int) std::nearbyint (velocity), intValue (values[ringerRow (r, fieldChannel)], 1, 16),
+    strikeNote (r, pitch, (int) std::nearbyint (velocity), intValue (values[ringerRow (r, fieldChannel)], 1, 16),
               offset + lateness, length, values);
 
     if (++rs.place >= g.rowLength)
@@ -275,7 +281,7 @@ void Engine::strikeFire (int r, const Values& values, int offset, int stepKind, 
         const int length = sampleLength (gate * rate * (1.0 + weight * 1.5 * q) * samplesPerBeat);
         const int strum = sampleLength ((double) k * strumStep * samplesPerBeat);
 
-        ringNote (r, pitch, (int) std::nearbyint (velocity), channel, offset + strum + lateness, length, values);
+        strikeNote (r, pitch, (int) std::nearbyint (velocity), channel, offset + strum + lateness, length, values);
     }
 
     advanceRow (r, values);
@@ -341,7 +347,7 @@ void Engine::playClip (int r, const Values& values, double from, double to, doub
                                     + (2.0 * u - 1.0) * human * 14.0;
             const int length = sampleLength (gate * note.length * samplesPerBeat);
 
-            ringNote (r, pitch, (int) std::nearbyint (velocity), channel, sampleOffsetOf (t), length, values);
+            strikeNote (r, pitch, (int) std::nearbyint (velocity), channel, sampleOffsetOf (t), length, values);
             rs.currentBell = -1;
         }
     }

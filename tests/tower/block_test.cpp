@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -228,6 +229,127 @@ TEST (TowerKeys, PanicSilencesEveryNoteClearsTheKeysAndPassesOn)
     }
 }
 
+TEST (TowerKeys, AKeysReleasePassesWherePressWentOutWhateverThruIsBy)
+{
+    // The tower rings on channel 2: channel 1 holds only what the key passes.
+    struct Case
+    {
+        bool thruAtPress, thruAtRelease;
+        bool pressPasses, releasePasses;
+    };
+    const Case cases[] = {
+        { true, true, true, true },
+        { true, false, true, true },    // THRU off while the key is held: the synthesizer still hears it end
+        { false, false, false, false },
+        { false, true, false, true },   // a release whose press never passed goes out with THRU on
+    };
+
+    for (const auto& c : cases)
+    {
+        TowerRig rig (48000.0, 512);
+        rig.values[tt::ringerRow (0, tt::fieldChannel)] = 2.0f;
+        rig.values[tt::rowThru] = c.thruAtPress ? 1.0f : 0.0f;
+        rig.noteOn (100, 60);
+        rig.run (2048, 512);
+        rig.values[tt::rowThru] = c.thruAtRelease ? 1.0f : 0.0f;
+        rig.noteOff (3000, 60);
+        rig.run (4096, 512);
+
+        std::vector<RigEvent> expected;
+        if (c.pressPasses)
+            expected.push_back ({ 100, 0, { 0x90, 60, 100 } });
+        if (c.releasePasses)
+            expected.push_back ({ 3000, 0, { 0x80, 60, 0 } });
+        EXPECT_EQ (rig.filter ([] (const RigEvent& e) { return e.channel() == 1; }), expected)
+            << c.thruAtPress << c.thruAtRelease;
+        EXPECT_EQ (rig.engine->heldCount, 0);
+    }
+}
+
+TEST (TowerKeys, OnlyTheReleasesOfPressesTakenAsCallKeysAreSwallowed)
+{
+    struct Case
+    {
+        bool callKeysAtPress, callKeysAtRelease;
+    };
+    const Case cases[] = { { false, false }, { false, true }, { true, true }, { true, false } };
+
+    for (const auto& c : cases)
+    {
+        TowerRig rig (48000.0, 512);
+        rig.values[tt::rowThru] = 1.0f;
+        rig.values[tt::ringerRow (0, tt::fieldOn)] = 0.0f;  // only what passes comes out
+        rig.values[tt::rowCallKeys] = c.callKeysAtPress ? 1.0f : 0.0f;
+        rig.noteOn (100, tt::Engine::bobKey);
+        rig.block (512);
+
+        const bool call = c.callKeysAtPress;
+        EXPECT_EQ (rig.engine->callCount, call ? 1 : 0);
+        EXPECT_EQ (rig.engine->heldCount, call ? 0 : 1);
+
+        rig.values[tt::rowCallKeys] = c.callKeysAtRelease ? 1.0f : 0.0f;
+        rig.noteOff (600, tt::Engine::bobKey);
+        rig.block (512);
+        rig.block (512);
+
+        // A key held as a bell leaves the held keys (the tower stops ringing it) and its release
+        // passes with its press; a call key's release goes with its press.
+        EXPECT_EQ (rig.engine->heldCount, 0) << c.callKeysAtPress << c.callKeysAtRelease;
+        EXPECT_EQ (rig.engine->bellSource, tt::BellSource::town);
+        std::vector<RigEvent> expected;
+        if (! call)
+        {
+            expected.push_back ({ 100, 0, { 0x90, (std::uint8_t) tt::Engine::bobKey, 100 } });
+            expected.push_back ({ 600, 0, { 0x80, (std::uint8_t) tt::Engine::bobKey, 0 } });
+        }
+        EXPECT_EQ (rig.events, expected) << c.callKeysAtPress << c.callKeysAtRelease;
+    }
+}
+
+TEST (TowerKeys, WithThruABellOnAHeldKeysPitchStrikesItAgainAndNeverCutsIt)
+{
+    // FOLLOW rings the held keys themselves on channel 1, where THRU passes them too.
+    TowerRig rig (48000.0, 512);
+    rig.values[tt::rowThru] = 1.0f;
+    rig.values[tt::rowHuman] = 0.0f;
+    const std::vector<int> chord { 60, 64, 67 };
+    for (const int note : chord)
+        rig.noteOn (100, note);
+    for (const int note : chord)
+        rig.noteOff (96000, note);
+    rig.run (48000 * 4, 512);
+
+    int struckAgain = 0;
+    std::map<int, int> sounding;
+    for (size_t i = 0; i < rig.events.size(); ++i)
+    {
+        const auto& e = rig.events[i];
+        ASSERT_EQ (e.channel(), 1);
+        if (e.isNoteOn())
+        {
+            EXPECT_EQ (sounding[e.note()], 0) << "a second note-on for " << e.note() << " at " << e.sample;
+            ++sounding[e.note()];
+            continue;
+        }
+        if (! e.isNoteOff())
+            continue;
+        --sounding[e.note()];
+
+        // While its key is held, a pitch ends only to be struck again at once.
+        const bool keyHeld = std::find (chord.begin(), chord.end(), e.note()) != chord.end() && e.sample >= 100 && e.sample < 96000;
+        if (keyHeld)
+        {
+            ASSERT_LT (i + 1, rig.events.size());
+            const auto& next = rig.events[i + 1];
+            EXPECT_TRUE (next.isNoteOn() && next.note() == e.note() && next.sample == e.sample)
+                << e.note() << " cut at " << e.sample;
+            ++struckAgain;
+        }
+    }
+    EXPECT_GT (struckAgain, 10);  // the tower really rang the keys' own pitches
+    EXPECT_TRUE (rig.sounding().empty());
+}
+
 //==============================================================================
 // MPE switching.
 
@@ -277,6 +399,45 @@ TEST (TowerMpe, SwitchingOnEndsTheNotesThenConfiguresSwitchingOffOnlyEndsThem)
         offs += e.isNoteOff() ? 1 : 0;
     }
     EXPECT_EQ (offs, (int) stillSounding);
+}
+
+TEST (TowerMpe, AMemberChannelTakesANewNoteOnlyAfterItsOldNoteHasEnded)
+{
+    // FIRE on eight bells, each note exactly one step long: every step needs eight channels of
+    // fifteen, so the rotation comes back to a channel at the very sample its last note ends.
+    for (const int blockSize : { 64, 512, 6000, 8192 })
+    {
+        TowerRig rig (48000.0, 8192);
+        rig.values[tt::rowTempo] = 120.0f;
+        rig.values[tt::rowMpe] = 1.0f;
+        rig.values[tt::rowHuman] = 0.0f;
+        rig.values[tt::rowWeight] = 0.0f;
+        rig.values[tt::ringerRow (0, tt::fieldMethod)] = (float) Ringing::fire;
+        rig.values[tt::ringerRow (0, tt::fieldCard)] = (float) tt::CardKind::euclid;  // four of four: every step sounds
+        rig.values[tt::ringerRow (0, tt::fieldPulses)] = 4.0f;
+        rig.values[tt::ringerRow (0, tt::fieldSteps)] = 4.0f;
+        rig.values[tt::ringerRow (0, tt::fieldGate)] = 1.0f;
+        rig.hold (0, { 48, 50, 52, 53, 55, 57, 59, 60 });
+        rig.run (48000, blockSize);
+
+        // On each member channel: a bend and a note-on only once the channel's note has ended.
+        std::map<int, int> sounding;
+        int reused = 0;
+        for (const auto& e : rig.events)
+        {
+            if (e.isNoteOff())
+                --sounding[e.channel()];
+            else if (e.isBend() || e.isNoteOn())
+            {
+                EXPECT_EQ (sounding[e.channel()], 0) << "channel " << e.channel() << " at " << e.sample << " in blocks of " << blockSize;
+                if (e.isNoteOn())
+                    ++sounding[e.channel()];
+            }
+        }
+        for (const auto& e : rig.noteOns())
+            reused += e.sample % 6000 == 0 && e.sample > 0 ? 1 : 0;
+        EXPECT_GT (reused, 50);
+    }
 }
 
 //==============================================================================

@@ -35,6 +35,17 @@ std::vector<Event> eventsOf (const juce::MidiBuffer& buffer)
     return out;
 }
 
+/** The events, sample and bytes, one by one as expected. */
+void expectEvents (const std::vector<Event>& got, const std::vector<Event>& expected, const char* context)
+{
+    ASSERT_EQ (got.size(), expected.size()) << context;
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        EXPECT_EQ (got[i].sample, expected[i].sample) << context << " " << i;
+        EXPECT_EQ (got[i].bytes, expected[i].bytes) << context << " " << i;
+    }
+}
+
 /** A prepared engine standing inside a block of 512 samples, with an empty output, for calling
     the note functions directly. */
 struct NoteFixture : ::testing::Test
@@ -271,6 +282,89 @@ TEST_F (NoteOutput, AnEarlyEndNeverComesBeforeTheNoteOn)
     EXPECT_EQ (e[2].bytes[0], 0x80);
 }
 
+TEST_F (NoteOutput, StruckNotesSoundInTheOrderTheySoundNotTheOrderStruck)
+{
+    // Ringers are worked one after another, so a later ringer may strike a note that sounds before
+    // one struck already. Each note then cuts, and is cut by, the notes around it as it will be
+    // heard: one pitch on one channel is always on, off, on, off.
+    struct Strike
+    {
+        int ringer, note, offset, length;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Strike> strikes;       // in the order struck
+        std::vector<Event> expected;       // the block's stream, releases included
+    };
+    const Case cases[] = {
+        { "a later ringer's earlier note is cut where the other note sounds",
+          { { 0, 67, 333, 1000 }, { 1, 67, 211, 1000 } },
+          { { 211, { 0x90, 67, 91 } }, { 333, { 0x80, 67, 0 } }, { 333, { 0x90, 67, 90 } } } },
+        { "an earlier note that ends before the other sounds keeps its length",
+          { { 0, 67, 333, 1000 }, { 1, 67, 211, 50 } },
+          { { 211, { 0x90, 67, 91 } }, { 261, { 0x80, 67, 0 } }, { 333, { 0x90, 67, 90 } } } },
+        { "three strikes out of order",
+          { { 0, 60, 400, 30 }, { 1, 60, 100, 1000 }, { 2, 60, 250, 40 } },
+          { { 100, { 0x90, 60, 91 } }, { 250, { 0x80, 60, 0 } }, { 250, { 0x90, 60, 92 } },
+            { 290, { 0x80, 60, 0 } }, { 400, { 0x90, 60, 90 } }, { 430, { 0x80, 60, 0 } } } },
+        { "on one sample the ringers strike in their order",
+          { { 3, 60, 50, 100 }, { 0, 60, 50, 200 } },
+          { { 50, { 0x90, 60, 90 } }, { 50, { 0x80, 60, 0 } }, { 50, { 0x90, 60, 93 } }, { 150, { 0x80, 60, 0 } } } },
+        { "other pitches and channels are left alone",
+          { { 0, 60, 300, 100 }, { 1, 62, 100, 500 } },
+          { { 100, { 0x90, 62, 91 } }, { 300, { 0x90, 60, 90 } }, { 400, { 0x80, 60, 0 } } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        for (const auto& s : c.strikes)
+            engine->strikeNote (s.ringer, s.note, 90 + s.ringer, 1, s.offset, s.length, values);
+        EXPECT_TRUE (out().empty()) << c.name;  // nothing sounds before every ringer has struck
+        engine->soundStruckNotes (values);
+        engine->releaseNotes();
+
+        expectEvents (out(), c.expected, c.name);
+    }
+}
+
+TEST_F (NoteOutput, StruckNotesKeepTheRootOfTheBellsTheyWereStruckOn)
+{
+    values[keld::tarn::rowMpe] = 1.0f;
+    values[keld::tarn::rowTuning] = 1.0f;
+    engine->justRoot = 0;
+    engine->strikeNote (0, 64, 100, 1, 10, 100, values);  // a major third over C
+    engine->justRoot = 4;                                 // the bells change at a bar line
+    engine->strikeNote (0, 64, 100, 1, 300, 100, values); // the root over E
+    engine->soundStruckNotes (values);
+
+    const auto e = out();
+    ASSERT_EQ (e.size(), 4u);
+    EXPECT_EQ (e[0].bytes[1] | (e[0].bytes[2] << 7), 8169);
+    EXPECT_EQ (e[2].bytes[1] | (e[2].bytes[2] << 7), 8192);
+}
+
+TEST_F (NoteOutput, AMemberChannelsOldNoteOffGoesOutBeforeItsNextNote)
+{
+    // The rotation comes back to channel 2 at the sample its note ends.
+    values[keld::tarn::rowMpe] = 1.0f;
+    engine->blockSamples = 8192;
+    engine->ringNote (0, 60, 100, 1, 0, 6000, values);
+    engine->nextMpeChannel = 2;
+    engine->ringNote (1, 84, 67, 1, 6000, 1000, values);
+    engine->releaseNotes();
+
+    const auto e = out();
+    ASSERT_EQ (e.size(), 6u);
+    EXPECT_EQ (e[2].sample, 6000);
+    EXPECT_EQ (e[2].bytes, (std::vector<int> { 0x81, 60, 0 }));
+    EXPECT_EQ (e[3].bytes, (std::vector<int> { 0xe1, 0x00, 0x40 }));
+    EXPECT_EQ (e[4].bytes, (std::vector<int> { 0x91, 84, 67 }));
+    EXPECT_EQ (e[5].sample, 7000);
+    EXPECT_EQ (e[5].bytes, (std::vector<int> { 0x81, 84, 0 }));
+}
+
 TEST_F (NoteOutput, FiveHundredAndTwelveNotesAtMostTheOldestMakesRoom)
 {
     const auto capacity = engine->active.capacity();
@@ -346,6 +440,99 @@ TEST_F (NoteOutput, NotesAndNoteOffsAreRecordedWhileTakeIsActive)
     EXPECT_DOUBLE_EQ (got[1].beat, 8.02);
     EXPECT_EQ (got[1].velocity, 0);
     EXPECT_FALSE (got[1].on);
+}
+
+//==============================================================================
+// Where what the input passes meets the tower's notes.
+
+using OutputMerge = NoteFixture;
+
+TEST_F (OutputMerge, APitchOnAChannelIsHeldByKeysAndBellsTogether)
+{
+    struct In
+    {
+        int sample;
+        bool key;  // passed from the input, else a tower note
+        std::vector<int> bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        bool thru;
+        std::vector<In> in;
+        std::vector<Event> expected;
+    };
+    const std::vector<int> keyOn { 0x90, 60, 100 }, keyOff { 0x80, 60, 64 }, bellOn { 0x90, 60, 80 }, bellOff { 0x80, 60, 0 };
+    const Case cases[] = {
+        { "a bell on a held key strikes it again; the bell's end leaves it to the key", true,
+          { { 10, true, keyOn }, { 20, false, bellOn }, { 30, false, bellOff }, { 40, true, keyOff } },
+          { { 10, keyOn }, { 20, bellOff }, { 20, bellOn }, { 40, keyOff } } },
+        { "a key on a sounding bell strikes it again; the key's release leaves it to the bell", true,
+          { { 10, false, bellOn }, { 20, true, keyOn }, { 30, true, keyOff }, { 40, false, bellOff } },
+          { { 10, bellOn }, { 20, bellOff }, { 20, keyOn }, { 40, bellOff } } },
+        { "a key and a bell on one sample: the key first", true,
+          { { 10, true, keyOn }, { 10, false, bellOn }, { 20, false, bellOff }, { 30, true, keyOff } },
+          { { 10, keyOn }, { 10, bellOff }, { 10, bellOn }, { 30, keyOff } } },
+        { "a key whose press passed is released whatever THRU is", false,
+          { { 10, true, keyOn }, { 20, true, keyOff } },
+          { { 10, keyOn }, { 20, keyOff } } },
+        { "a release whose press never passed goes out with THRU on", true,
+          { { 20, true, keyOff } },
+          { { 20, keyOff } } },
+        { "...but never ends a bell", true,
+          { { 10, false, bellOn }, { 20, true, keyOff }, { 30, false, bellOff } },
+          { { 10, bellOn }, { 30, bellOff } } },
+        { "...and is dropped with THRU off", false,
+          { { 20, true, keyOff } },
+          {} },
+        { "a key pressed twice is struck again and ends with its one release", true,
+          { { 10, true, keyOn }, { 20, true, keyOn }, { 30, true, keyOff } },
+          { { 10, keyOn }, { 20, bellOff }, { 20, keyOn }, { 30, keyOff } } },
+        { "another channel is another note; other events pass in time order", true,
+          { { 10, true, keyOn }, { 15, true, { 0xb0, 64, 127 } }, { 20, false, { 0x91, 60, 80 } }, { 30, false, { 0x81, 60, 0 } },
+            { 40, true, keyOff } },
+          { { 10, keyOn }, { 15, { 0xb0, 64, 127 } }, { 20, { 0x91, 60, 80 } }, { 30, { 0x81, 60, 0 } }, { 40, keyOff } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        for (const auto& e : c.in)
+        {
+            const juce::uint8 bytes[3] = { (juce::uint8) e.bytes[0], (juce::uint8) e.bytes[1], (juce::uint8) e.bytes[2] };
+            (e.key ? engine->passed : engine->output).addEvent (bytes, 3, e.sample);
+        }
+        engine->mergeOutput (c.thru);
+
+        expectEvents (out(), c.expected, c.name);
+    }
+}
+
+TEST_F (OutputMerge, BypassEndsThePassedKeysWithTheBells)
+{
+    const juce::uint8 keyOn[3] = { 0x90, 60, 100 }, otherKey[3] = { 0x92, 70, 100 };
+    engine->passed.addEvent (keyOn, 3, 10);
+    engine->passed.addEvent (otherKey, 3, 11);
+    engine->ringNote (0, 60, 90, 1, 20, 5000, values);
+    engine->releaseNotes();
+    engine->mergeOutput (true);
+
+    juce::MidiBuffer out;
+    out.ensureSize (1024);
+    AllocationCounter counter;
+    engine->bypass (out);
+    EXPECT_EQ (counter.count(), 0u);
+
+    const auto e = eventsOf (out);
+    ASSERT_EQ (e.size(), 2u);  // one note-off for each pitch still sounding
+    EXPECT_EQ (e[0].bytes, (std::vector<int> { 0x82, 70, 0 }));
+    EXPECT_EQ (e[1].bytes, (std::vector<int> { 0x80, 60, 0 }));
+    for (const auto& ev : e)
+        EXPECT_EQ (ev.sample, 0);
+
+    out.clear();
+    engine->bypass (out);  // nothing left
+    EXPECT_TRUE (eventsOf (out).empty());
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "TowerRig.h"
 
 #include "tower/Engine.h"
+#include "tower/FactoryPresets.h"
 #include "tower/Params.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -247,6 +249,153 @@ TEST (SoakLimits, ThousandsOfLongNotesStayWithinTheActiveList)
     EXPECT_EQ (rig.eventsOutsideBlock, 0);
     rig.bypass();
     EXPECT_TRUE (rig.sounding().empty());
+}
+
+//==============================================================================
+// What every output channel keeps: one pitch is on, then off, then on again; never two note-ons
+// in a row, and never a note-off while the note's other source still holds it.
+
+/** Note-ons onto a channel and pitch already sounding. */
+int doubleNoteOns (const std::vector<RigEvent>& events)
+{
+    std::map<std::pair<int, int>, int> on;
+    int doubles = 0;
+    for (const auto& e : events)
+    {
+        auto& count = on[{ e.channel(), e.note() }];
+        if (e.isNoteOn())
+            doubles += count++ > 0 ? 1 : 0;
+        else if (e.isNoteOff() && count > 0)
+            --count;
+    }
+    return doubles;
+}
+
+const tt::Preset& factoryPreset (const char* name)
+{
+    for (const auto& p : tt::getFactoryPresets())
+        if (p.name == name)
+            return p;
+    ADD_FAILURE() << "no factory preset " << name;
+    return tt::getFactoryPresets().front();
+}
+
+TEST (OneChannel, FourRingersOnOnePitchStrikeInTheOrderTheySound)
+{
+    // Four ringers on channel 1 over one held key: bells of one pitch struck by two ringers in one
+    // block sound one after the other, however the ringers were worked.
+    const auto& preset = factoryPreset ("Four Ropes");
+    for (const int blockSize : { 64, 512, 4096 })
+    {
+        TowerRig rig (48000.0, 4096);
+        rig.values = preset.values;
+        rig.values[tt::rowTownOn] = 0.0f;  // the tower falls silent once the key is let go
+        rig.useMaterial (preset.material);
+        rig.hold (0, { 60 });
+        rig.noteOff (48000 * 30, 60);
+        rig.run (48000 * 33, blockSize);
+
+        EXPECT_GT (rig.noteOns().size(), 400u);
+        EXPECT_EQ (doubleNoteOns (rig.events), 0) << "blocks of " << blockSize;
+        for (const auto& p : rig.played())
+            EXPECT_GT (p.length, 0) << "note " << p.note << " at " << p.sample << " in blocks of " << blockSize;
+    }
+}
+
+TEST (OneChannel, KeysPassedThroughAndBellsShareTheirChannels)
+{
+    // A player on channels 1 and 2 with THRU, CALL KEYS and the ringers' channels changing under
+    // the hands; the ringers ring the keys themselves (FOLLOW) on those channels.
+    std::mt19937 rng (21);
+    auto pick = [&] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (rng); };
+
+    TowerRig rig (48000.0, 2048);
+    rig.values[tt::rowThru] = 1.0f;
+    rig.values[tt::rowTownOn] = 0.0f;  // silent once every key is let go
+    rig.values[tt::rowTempo] = 200.0f;
+    for (int r = 0; r < 4; ++r)
+    {
+        rig.values[tt::ringerRow (r, tt::fieldOn)] = 1.0f;
+        rig.values[tt::ringerRow (r, tt::fieldRate)] = (float) pick (4, 8);
+        rig.values[tt::ringerRow (r, tt::fieldGate)] = 1.5f;
+    }
+
+    // Keys whose press passed: from when, until when.
+    std::map<std::pair<int, int>, std::pair<std::int64_t, std::int64_t>> passedKeys;
+    const auto keyHeldAt = [&] (const RigEvent& e)
+    {
+        const auto it = passedKeys.find ({ e.channel(), e.note() });
+        return it != passedKeys.end() && it->second.first < e.sample && e.sample < it->second.second;
+    };
+
+    std::set<std::pair<int, int>> down;  // what the player holds, by channel and note
+    for (int block = 0; block < 3000; ++block)
+    {
+        const int n = randomBlock (rng);
+        const std::int64_t at = rig.now + pick (0, n - 1);
+        const int what = pick (0, 19);
+        if (what < 3)
+        {
+            const std::pair<int, int> key { pick (1, 2), pick (0, 9) == 0 ? pick (24, 35) : pick (55, 70) };
+            if (down.insert (key).second)
+            {
+                rig.noteOn (at, key.second, 100, key.first);
+                if (rig.values[tt::rowThru] > 0.5f && (key.second >= 36 || rig.values[tt::rowCallKeys] < 0.5f))
+                    passedKeys[key] = { at, std::numeric_limits<std::int64_t>::max() };
+            }
+        }
+        else if (what < 6 && ! down.empty())
+        {
+            auto it = down.begin();
+            std::advance (it, pick (0, (int) down.size() - 1));
+            rig.noteOff (at, it->second, it->first);
+            if (const auto p = passedKeys.find (*it); p != passedKeys.end())
+                p->second.second = at;
+            down.erase (it);
+        }
+        else if (what == 6)
+        {
+            rig.values[tt::rowThru] = (float) pick (0, 1);
+        }
+        else if (what == 7)
+        {
+            rig.values[tt::rowCallKeys] = (float) pick (0, 1);
+        }
+        else if (what == 8)
+        {
+            rig.values[tt::ringerRow (pick (0, 3), tt::fieldChannel)] = (float) pick (1, 2);
+        }
+
+        const auto first = rig.events.size();
+        rig.block (n);
+
+        // A note-off on a key's pitch while the key holds it only comes as part of striking it again.
+        for (size_t i = first; i < rig.events.size(); ++i)
+        {
+            const auto& e = rig.events[i];
+            if (e.isNoteOff() && keyHeldAt (e))
+            {
+                const bool struckAgain = i + 1 < rig.events.size() && rig.events[i + 1].isNoteOn()
+                                         && rig.events[i + 1].note() == e.note() && rig.events[i + 1].channel() == e.channel()
+                                         && rig.events[i + 1].sample == e.sample;
+                EXPECT_TRUE (struckAgain) << "channel " << e.channel() << " note " << e.note() << " cut at " << e.sample;
+            }
+        }
+        for (auto it = passedKeys.begin(); it != passedKeys.end();)
+            it = it->second.second < rig.now ? passedKeys.erase (it) : std::next (it);
+    }
+
+    // Every key let go, every bell rung out: nothing hangs.
+    for (const auto& key : down)
+        rig.noteOff (rig.now, key.second, key.first);
+    rig.run (48000 * 4, 512);
+
+    EXPECT_EQ (doubleNoteOns (rig.events), 0);
+    EXPECT_TRUE (rig.sounding().empty());
+    EXPECT_EQ (rig.engine->heldCount, 0);
+    EXPECT_EQ (rig.allocations, 0u);
+    EXPECT_EQ (rig.eventsOutOfOrder, 0);
+    EXPECT_GT (rig.noteOns().size(), 1000u);
 }
 
 //==============================================================================
