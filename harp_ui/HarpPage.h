@@ -29,6 +29,11 @@ namespace keld::rowandel::ui
     clicks at y 57 or less, so the header above it stays usable. A popup-menu click on the empty
     surface of a module opens its menu: TURN ON / OFF and RESET, each one named undo step.
 
+    The page paints, under its children, the window's background below y 62 (the header shows
+    through the strip above), the module panels with their titles, the notes of its pages, the
+    ARC picture, the PERFORM row's panel, the captions under the visible knobs and, while a take
+    records, a dot on TAKE.
+
     The page itself sets no alpha and no toggle state after construction except its tabs': the
     editor's polling lights the hold keys and TAKE and dims what the settings make meaningless. */
 class HarpPage : public juce::Component
@@ -68,6 +73,7 @@ public:
     HarpPage (KeldTarnProcessor& processor, std::function<void (const juce::String&)> status);
     ~HarpPage() override;
 
+    void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     bool hitTest (int x, int y) override;
     void resized() override;
@@ -83,6 +89,19 @@ public:
 
     /** Shows page `p` (limited to 0..3) below, lights its tab, tells `onPageChanged`. */
     void showPage (int p);
+
+    /** The height, 0 to 1, of ARC SHAPE `shape` at `p` (0..1 through the arc): RISE, FALL and
+        BREATH as the engine shapes them; SWELL for 0 and for any value that is no shape. */
+    static double arcShapeAt (int shape, double p);
+
+    /** The ARC picture's curve in `graph`: 121 points from its left to its right edge, on a
+        baseline 2 px above its bottom, lifted by up to 52 * `depth` px. */
+    static juce::Path arcCurve (juce::Rectangle<float> graph, int shape, float depth);
+
+    /** The MIDI page's note on where the instrument sits: a sentence for the host it runs in
+        (Logic's MIDI FX slot, the standalone application, or any other host), then how the
+        tower's notes reach the harp. */
+    juce::String hostNote() const;
 
     /** The modules with a menu on the page shown: THE HAND, then the page's own. */
     std::vector<Module> modules() const;
@@ -163,6 +182,12 @@ private:
     void makePerformRow();
     void makeHoldKey (size_t key);
     void setKnobStyle (Knob& slider);
+
+    void paintModules (juce::Graphics&) const;
+    void paintArc (juce::Graphics&) const;
+    void paintNotes (juce::Graphics&) const;
+    void paintPerformRow (juce::Graphics&) const;
+    void paintCaptions (juce::Graphics&) const;
 
     void layOutHand();
     void layOutTabs();
