@@ -116,24 +116,32 @@ void drawExpected (juce::Graphics& g, const std::vector<Panel>& panels, const st
                                          << " instead of " << keld::test::ui::hex (expected.getPixelAt (first.x, first.y));
 }
 
-class HarpPagePaint : public keld::test::ui::SkinTest
+/** A page over a processor of its own, at the window's size, in the look of `Fixture`. */
+template <typename Fixture>
+class WithPage : public Fixture
 {
 protected:
-    std::unique_ptr<KeldTarnProcessor> processor = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
-    std::unique_ptr<HarpPage> page = makePage();
+    WithPage() { page.setBounds (0, 0, 1000, 640); }
 
-    std::unique_ptr<HarpPage> makePage()
-    {
-        auto p = std::make_unique<HarpPage> (*processor, nullptr);
-        p->setBounds (0, 0, 1000, 640);
-        return p;
-    }
+    KeldTarnProcessor processor;
+    HarpPage page { processor, nullptr };
+};
 
+/** A page in KELD, whose fills are flat. */
+class KeldPage : public WithPage<keld::test::ui::LookTest>
+{
+protected:
+    void SetUp() override { session.setSkin (keld::tarn::Skin::keld); }
+};
+
+class HarpPagePaint : public WithPage<keld::test::ui::SkinTest>
+{
+protected:
     /** The captions the page should draw: those of every page and of the tab shown. */
     std::vector<Text> captionsOf (int tab) const
     {
         std::vector<Text> captions;
-        for (const auto& label : page->labels)
+        for (const auto& label : page.labels)
             if (label.page == HarpPage::allPages || label.page == tab)
             {
                 const auto c = label.component->getBounds();
@@ -149,8 +157,8 @@ TEST_P (HarpPagePaint, LeavesTheHeaderStripToTheEditorAndCoversTheRest)
 {
     for (int tab = 0; tab < 4; ++tab)
     {
-        page->showPage (tab);
-        const auto image = paintOwn (*page);
+        page.showPage (tab);
+        const auto image = paintOwn (page);
         SCOPED_TRACE (tab);
         EXPECT_EQ (keld::test::ui::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; }, { 0, 0, 1000, 62 }), 0);
         EXPECT_EQ (keld::test::ui::countPixels (image, [] (juce::Colour c) { return c.getAlpha() < 255; }, { 0, 62, 1000, 578 }), 0);
@@ -193,8 +201,8 @@ TEST_P (HarpPagePaint, EachPageDrawsItsPanelsNotesAndTheCaptionsOfItsKnobs)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        page->showPage (c.tab);
-        page->page = c.painted;
+        page.showPage (c.tab);
+        page.page = c.painted;
 
         std::vector<Panel> panels { theHand, perform };
         panels.insert (panels.end(), c.panels.begin(), c.panels.end());
@@ -205,7 +213,7 @@ TEST_P (HarpPagePaint, EachPageDrawsItsPanelsNotesAndTheCaptionsOfItsKnobs)
 
         const auto expected = draw (1000, 640, [&] (juce::Graphics& g) { drawExpected (g, panels, texts); });
         const R arcPicture = c.painted == HarpPage::timeArcPage ? graph.expanded (1) : R();
-        EXPECT_TRUE (sameIn (paintOwn (*page), expected, { 0, 0, 1000, 640 }, arcPicture));
+        EXPECT_TRUE (sameIn (paintOwn (page), expected, { 0, 0, 1000, 640 }, arcPicture));
     }
 }
 
@@ -228,8 +236,8 @@ TEST_P (HarpPagePaint, DrawsTheTakeDotOnlyWhileATakeRecords)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        page->isTaking = c.isTaking;
-        const auto image = paintOwn (*page);
+        page.isTaking = c.isTaking;
+        const auto image = paintOwn (page);
         if (c.dot)
         {
             // 6 x 6, centred 8 px into TAKE at its middle row.
@@ -267,17 +275,17 @@ TEST_P (HarpPagePaint, ArcPictureShowsShapeDepthBarsAndPosition)
         { "DEPTH 0: flat", 1, 2, 3, 0.0f, 0.6f, rows::arcBreath, 4, true },
     };
 
-    page->showPage (HarpPage::timeArcPage);
+    page.showPage (HarpPage::timeArcPage);
     const auto& p = palette();
     const auto g = graph.toFloat();
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        processor->harpRaw[rows::rowArcOn]->store (c.on);
-        processor->harpRaw[rows::rowArcBars]->store (c.bars);
-        processor->harpRaw[rows::rowArcShape]->store (c.shape);
-        processor->harpRaw[rows::rowArcDepth]->store (c.depth);
-        page->panel.view.arcPhase = c.phase;
+        processor.harpRaw[rows::rowArcOn]->store (c.on);
+        processor.harpRaw[rows::rowArcBars]->store (c.bars);
+        processor.harpRaw[rows::rowArcShape]->store (c.shape);
+        processor.harpRaw[rows::rowArcDepth]->store (c.depth);
+        page.panel.view.arcPhase = c.phase;
 
         const auto expected = draw (1000, 640, [&] (juce::Graphics& gr) {
             drawExpected (gr, { { { 560, 340, 416, 214 }, "ARC" } }, {});
@@ -297,7 +305,7 @@ TEST_P (HarpPagePaint, ArcPictureShowsShapeDepthBarsAndPosition)
                 gr.drawText (juce::String (b + 1), juce::Rectangle<float> (576.0f + (float) b * 384.0f / (float) c.drawnBars + 2.0f, 434.0f, 20.0f, 10.0f),
                              juce::Justification::centredLeft, true);
         });
-        EXPECT_TRUE (sameIn (paintOwn (*page), expected, graph.expanded (1)));
+        EXPECT_TRUE (sameIn (paintOwn (page), expected, graph.expanded (1)));
     }
 }
 
@@ -306,13 +314,12 @@ INSTANTIATE_TEST_SUITE_P (Skins, HarpPagePaint, keld::test::ui::bothSkins, keld:
 //==================================================================================================
 // Probes in KELD, whose fills are flat: the curve where it should be, in its colour, and the
 // position line in its column.
-class ArcProbes : public keld::test::ui::LookTest
+class ArcProbes : public KeldPage
 {
 protected:
     void SetUp() override
     {
-        session.setSkin (keld::tarn::Skin::keld);
-        page.setBounds (0, 0, 1000, 640);
+        KeldPage::SetUp();
         page.showPage (HarpPage::timeArcPage);
         set (rows::rowArcBars, 0.0f); // one bar number, at the left, away from the probes
     }
@@ -331,9 +338,6 @@ protected:
                 rowsWithInk.insert (y);
         return rowsWithInk;
     }
-
-    KeldTarnProcessor processor;
-    HarpPage page { processor, nullptr };
 };
 
 TEST_F (ArcProbes, TheCurveRisesByShapeAndDepthAboveItsBaseline)
@@ -481,18 +485,7 @@ TEST (ArcCurve, RunsAcrossTheGraphFromItsBaselineBackToIt)
 }
 
 //==================================================================================================
-class NarrowModules : public keld::test::ui::LookTest
-{
-protected:
-    void SetUp() override
-    {
-        session.setSkin (keld::tarn::Skin::keld);
-        page.setBounds (0, 0, 1000, 640);
-    }
-
-    KeldTarnProcessor processor;
-    HarpPage page { processor, nullptr };
-};
+using NarrowModules = KeldPage;
 
 TEST_F (NarrowModules, ANoteWithoutRoomDrawsNothing)
 {
