@@ -3,11 +3,6 @@
 
 #include "editor/PluginEditor.h"
 
-// Presets: the list, saving, and stepping through the factory programs.
-void KeldTarnEditor::stepPreset (int) {}
-void KeldTarnEditor::showPresetMenu() {}
-void KeldTarnEditor::savePreset() {}
-
 // The MIDI menu and the view menu (skins and sizes).
 void KeldTarnEditor::showMidiMenu() {}
 void KeldTarnEditor::showViewMenu() {}

@@ -12,6 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@ class KeldTarnProcessor;
       ContentLayout.cpp    rectangles of the content, scaling, the view in front
       TowerViewPaint.cpp   the tower view's painting
       Polling.cpp          the 33 ms look at the processor
+      Presets.cpp          the preset menu, SAVE and stepping through the programs
       Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
@@ -146,11 +148,28 @@ public:
     static int loomHighlight (std::int64_t steps, int length, int shift);
 
     //==============================================================================================
+    // Presets (Presets.cpp). Menus, choosers and the replace question open asynchronously; what
+    // they answer goes to the functions below through a safe pointer, so nothing happens once the
+    // editor is gone. Tests call those functions directly.
+
+    void stepPreset (int delta);          // "<" (-1) and ">" (+1): the neighbouring factory program
+    void showPresetMenu();                // the preset button: the menu, fresh at every click
+    void savePreset();                    // SAVE: a save dialog in the user preset folder
+    void chooseRowandelPreset();          // LOAD A ROWANDEL PRESET...: an open dialog
+
+    /** The preset menu's result handler over the two listings the menu was built from. */
+    std::function<void (int)> presetMenuHandler (juce::Array<juce::File> user, juce::Array<juce::File> rowandel);
+
+    /** SAVE's dialog chose `chosen` (none when cancelled): writes it as ".tarn", asking first when
+        that file exists. */
+    void presetFileChosen (const juce::File& chosen);
+
+    /** The sibling dialog chose `chosen` (none when cancelled). */
+    void rowandelFileChosen (const juce::File& chosen);
+
+    //==============================================================================================
     // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
     // built in a file of its own.
-    void stepPreset (int delta);          // "<" and ">": the previous and next factory program
-    void showPresetMenu();                // the preset list
-    void savePreset();                    // SAVE as a user preset
     void showMidiMenu();                  // the MIDI key
     void showViewMenu();                  // the skin key: skins and sizes
     void toggleRandomDock();              // the RANDOM key
@@ -216,6 +235,7 @@ public:
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
     std::unique_ptr<juce::PropertiesFile> settings;  // the editor's settings file
     std::unique_ptr<juce::FileChooser> chooser;      // the one file chooser open at a time
+    std::unique_ptr<juce::AlertWindow> replaceQuestion; // SAVE's "replace it?", while it is asked
 
     juce::String statusText;             // the status line
     juce::uint32 statusStamp = 0;        // millisecond counter when it was set

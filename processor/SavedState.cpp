@@ -254,6 +254,21 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
     return parseXmlText (content.getData(), content.getSize());
 }
 
+bool replaceFileWithText (const juce::File& file, const juce::String& text)
+{
+    const auto size = text.getNumBytesAsUTF8();
+    const juce::TemporaryFile temporary (file);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.toRawUTF8(), size))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.getFile().getSize() == (juce::int64) size && temporary.overwriteTargetFileWithTemporary();
+}
+
 std::unique_ptr<juce::XmlElement> xmlFromBlob (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -741,7 +756,7 @@ bool KeldTarnProcessor::saveUserPreset (const juce::File& chosen)
         return false;
 
     // Written to a temporary file that then replaces the target: never a half file.
-    return xml->writeTo (file, {});
+    return keld::state::replaceFileWithText (file, xml->toString());
 }
 
 bool KeldTarnProcessor::loadUserPreset (const juce::File& file)

@@ -36,6 +36,12 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t size);
 /** parseXmlText of a file's whole content; nullptr when it cannot be read. */
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
 
+/** Writes `text` as UTF-8 into a temporary file beside `file`, and only when every byte reached
+    the disk replaces `file` with it. False when anything failed; `file` is then as it was. (The
+    framework's file stream does not report a write that the disk cut short, so the written size
+    is checked.) */
+bool replaceFileWithText (const juce::File& file, const juce::String& text);
+
 /** The XML inside a state blob (magic, length, text, as the framework's copyXmlToBinary writes
     it), read as getXmlFromBinary reads it but through parseXmlText. */
 std::unique_ptr<juce::XmlElement> xmlFromBlob (const void* data, int sizeInBytes);
