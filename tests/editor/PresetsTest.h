@@ -8,6 +8,10 @@
 #include "editor/Presets.h"
 #include "processor/ProgramList.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace keld::test
 {
 class PresetsTest : public EditorTest
@@ -90,6 +94,19 @@ protected:
     static void pump (int milliseconds = 60)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Runs the message loop until `done` (however busy the machine), for at most ten seconds. */
+    static ::testing::AssertionResult pumpUntil (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return ::testing::AssertionFailure() << "still waiting after ten seconds";
+            pump (10);
+        }
+        return ::testing::AssertionSuccess();
     }
 
     /** The modal component in front (a dialog, a question), or nullptr. */

@@ -19,15 +19,26 @@ protected:
     /** The replace question on screen, or nullptr. */
     static juce::AlertWindow* question() { return modal<juce::AlertWindow>(); }
 
-    /** Answers the question on screen with the button called `text`. */
-    static void answer (const juce::String& text)
+    /** Answers the question on screen with the button called `text`, and waits for the answer to
+        reach `editor`. */
+    static void answer (KeldTarnEditor& editor, const juce::String& text)
     {
         auto* q = question();
         ASSERT_NE (q, nullptr);
         auto* button = buttonNamed (*q, text);
         ASSERT_NE (button, nullptr);
         button->triggerClick();
-        pump();
+        EXPECT_TRUE (pumpUntil ([&] { return editor.replaceQuestion == nullptr; }));
+    }
+
+    /** Closes the dialog on screen as its button `result` would (1 Save or Open, 0 Cancel), and
+        waits until its answer has been handed on. */
+    static void closeDialog (int result)
+    {
+        juce::Component::SafePointer<juce::FileChooserDialogBox> dialog (modal<juce::FileChooserDialogBox>());
+        ASSERT_NE (dialog, nullptr);
+        dialog->exitModalState (result);
+        EXPECT_TRUE (pumpUntil ([&] { return dialog == nullptr; }));
     }
 
     /** A sound with something in every part of the state. */
@@ -96,16 +107,14 @@ TEST_F (PresetSaveTest, TheDialogsAnswerReachesTheEditor)
     auto* dialog = modal<juce::FileChooserDialogBox>();
     ASSERT_NE (dialog, nullptr);
     findInside<juce::FileBrowserComponent> (*dialog)->setFileName ("Dawn.Bells");
-    dialog->exitModalState (1); // what its Save button does
-    pump();
+    closeDialog (1);
 
     EXPECT_TRUE (userFolder().getChildFile ("Dawn.tarn").existsAsFile());
     EXPECT_EQ (editor.statusText, "SAVED  |  DAWN  |  MY PRESETS");
 
     // A cancelled dialog changes nothing.
     editor.savePreset();
-    modal<juce::FileChooserDialogBox>()->exitModalState (0);
-    pump();
+    closeDialog (0);
     EXPECT_EQ (processor().currentHeld.name, "Dawn");
     EXPECT_EQ (userFolder().findChildFiles (juce::File::findFiles, false).size(), 1);
 }
@@ -223,7 +232,7 @@ TEST_P (PresetReplaceTest, AnExistingFileIsReplacedOnlyAfterAYes)
     EXPECT_EQ (target.loadFileAsString(), juce::String (old));
     EXPECT_EQ (processor().currentHeld.name, "Before");
 
-    answer ("CANCEL");
+    answer (editor, "CANCEL");
     EXPECT_EQ (question(), nullptr);
     EXPECT_EQ (editor.replaceQuestion, nullptr);
     EXPECT_EQ (target.loadFileAsString(), juce::String (old));
@@ -231,7 +240,7 @@ TEST_P (PresetReplaceTest, AnExistingFileIsReplacedOnlyAfterAYes)
     EXPECT_TRUE (editor.statusText.isEmpty());
 
     editor.presetFileChosen (chosen);
-    answer ("REPLACE");
+    answer (editor, "REPLACE");
     EXPECT_TRUE (target.loadFileAsString().contains ("<PARAM"));
     EXPECT_EQ (processor().currentHeld.name, target.getFileNameWithoutExtension());
     EXPECT_TRUE (editor.statusText.startsWith ("SAVED  |  ")) << editor.statusText;
@@ -350,7 +359,7 @@ TEST_F (PresetSaveTest, AWriteCutShortLeavesTheOldPresetWhole)
         {
             const FileSizeLimit full (cut);
             editor.presetFileChosen (target);
-            answer ("REPLACE");
+            answer (editor, "REPLACE");
         }
         EXPECT_EQ (editor.statusText,
                    "NOT SAVED  |  " + userFolder().getFullPathName().toUpperCase() + " CANNOT BE WRITTEN");
@@ -361,7 +370,7 @@ TEST_F (PresetSaveTest, AWriteCutShortLeavesTheOldPresetWhole)
 
     // With room again the same save goes through.
     editor.presetFileChosen (target);
-    answer ("REPLACE");
+    answer (editor, "REPLACE");
     EXPECT_EQ (editor.statusText, "SAVED  |  DAWN  |  MY PRESETS");
     EXPECT_TRUE (target.loadFileAsString().contains ("</KELD_TARN>"));
 }
@@ -385,6 +394,7 @@ TEST_F (PresetSaveTest, TheSiblingChooserOpensWhereTheSiblingKeepsItsPresets)
     auto& editor = open();
 
     // Without the sibling's folder the dialog opens in the nearest folder that exists.
+    siblingFolder().getParentDirectory().deleteRecursively();
     userFolder().createDirectory();
     choose (editor, keld::tarn::presets::rowandelChooserId);
     auto* dialog = modal<juce::FileChooserDialogBox>();
