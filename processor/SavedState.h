@@ -3,7 +3,8 @@
 // Careful number readers for everything that comes from a saved state, a user preset or a
 // sibling preset. JUCE reads the texts "nan" and "inf" as numbers and wraps integers on overflow;
 // a damaged file must never put a non-finite or wrapped value into the parameters, the lanes or
-// the clips, which the audio thread turns into array indices and sample offsets.
+// the clips, which the audio thread turns into array indices and sample offsets. And one careful
+// writer, for files that must never be left half written.
 
 #include <juce_core/juce_core.h>
 
