@@ -4,8 +4,11 @@
 
 namespace keld::test
 {
-/** Counts heap allocations (operator new of every form, malloc is not counted) made on the
-    calling thread while an instance is alive. Instances may nest. */
+/** Counts heap calls made on the calling thread while an instance is alive: every allocation,
+    reallocation and release, whichever way it is asked for (operator new and delete of every
+    form, malloc, calloc, realloc, free and the aligned forms), so that a container growing with
+    realloc counts as surely as a new. Releasing a null pointer does nothing and is not counted.
+    Instances may nest. */
 class AllocationCounter
 {
 public:
@@ -14,7 +17,7 @@ public:
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 
-    /** Allocations counted on this thread since this counter was made. */
+    /** Heap calls counted on this thread since this counter was made. */
     std::size_t count() const;
 
 private:
