@@ -236,9 +236,20 @@ public:
 
     // --- Preparation and the block -------------------------------------------------------------
 
-    /** Before playing (never during a block): the rate, the output's room, a reseeded random
-        generator, the clock reset; sounding and queued notes are forgotten. */
-    void prepare (double newSampleRate);
+    /** The largest block assumed when preparation is not told one. */
+    static constexpr int defaultMaximumBlock = 4096;
+
+    /** Before playing (never during a block): the rate, the output's room for the largest block
+        of `maximumBlockSize` samples, a reseeded random generator, the clock reset; sounding
+        notes end at the first sample of the next block and queued notes are forgotten. */
+    void prepare (double newSampleRate, int maximumBlockSize = defaultMaximumBlock);
+
+    /** Bytes reserved in the output by prepare(): room for the densest playing over a block of
+        `maximumBlockSize` samples at `rate` (every step of 1/64 at DOUBLE and 400 BPM striking
+        48 strings four times with their canon copies, each note's on and off), and 32 KiB more
+        that notes never take, for the stand-down's note-offs and what the block appends after
+        the harp's output. Passed events and the clock share the notes' room. */
+    static int outputRoomFor (double rate, int maximumBlockSize) noexcept;
 
     /** The harp's share of one audio block: takes posted lanes, follows the transport, reads
         `input` event by event, plays the steps into `output` and publishes the snapshot. */
@@ -278,8 +289,16 @@ public:
     void emitWithCanon (int sample, int note, int velocity, int channel, int length, std::uint8_t kind,
                         const Values& values, double stepBeats);
 
-    /** Writes one note-on now and schedules its note-off. */
+    /** Writes one note-on now and schedules its note-off. The note is dropped when 256 notes
+        sound, or when the output has no room left for its note-on and for the note-off of every
+        note then sounding (so the output never grows and every note that starts also ends). */
     void noteOn (int sample, int note, int velocity, int channel, int length, std::uint8_t kind);
+
+    /** Writes the note-off of every sounding note that ends before sample `limit`, the oldest
+        note first, and forgets those notes. Called before anything is written at a sample (with
+        that sample + 1), so that at one sample the note-offs of the notes ending there come
+        first, in one order whatever the block size. */
+    void endNotesBefore (int limit);
 
     /** Hands every queued note that starts before sample `before` to noteOn, earliest first (queue
         order among notes on one sample), so that notes reach noteOn in the order they sound. */
@@ -392,6 +411,9 @@ public:
     std::array<QueuedNote, maxQueued> queuedNotes {};
     int queuedCount = 0;
     std::bitset<16 * 128> thruNotes;  // bit (channel - 1) * 128 + note: passed through unchanged
+    std::bitset<16 * 128> refusedKeys; // keys down that the harp refused (channel or key range)
+    int outputRoom = 0;   // bytes reserved in output (prepare)
+    int outputKeep = 0;   // bytes of the room kept, in this block, for passed events and the clock
     int clockSample = -1;  // while the clock plays a step: its sample. Notes of the step (and their
                            // canon copies) that start later wait in queuedNotes and are handed
                            // over in time order; -1: notes go straight to noteOn
@@ -465,6 +487,7 @@ private:
     double stepLengthOf (const Values& values) const noexcept;
     void playBetweenEvents (const juce::MidiBuffer& input, int n, const Values& values, double stepBeats);
     void releaseDueNotes (int n);
+    int roomToKeep (const juce::MidiBuffer& input, int n) const noexcept;
     void advanceBeats (int n) noexcept;
     void publishView (const Values& values) noexcept;
 
@@ -509,5 +532,17 @@ private:
 
     // Note output (EngineNotes.cpp): the display's hit counters.
     void countHit (int note, std::uint8_t kind) noexcept;
+
+    // One pitch on one channel is one note for the synthesizer, however many of the harp's own
+    // notes and keys passed through hold it: its note-on goes out when the first starts and its
+    // note-off when the last ends (EngineNotes.cpp).
+    static std::size_t thruBit (int channel, int note) noexcept
+    {
+        return (std::size_t) ((juce::jlimit (1, 16, channel) - 1) * 128 + juce::jlimit (0, 127, note));
+    }
+    bool keyPassedHolds (int channel, int note) const noexcept { return thruNotes.test (thruBit (channel, note)); }
+    bool harpSounds (int channel, int note, int sample) const noexcept;
+    void endHarpNote (int channel, int note, int sample);
+    bool roomForNote() const noexcept;
 };
 } // namespace keld::rowandel

@@ -11,7 +11,6 @@ namespace keld::rowandel
 {
 namespace
 {
-    constexpr int outputRoom = 32768;
     constexpr std::int64_t maxCycleSteps = (std::int64_t) 1 << 40;
 
     /** Host positions before this beat mean nothing either: limited to it, every position lies
@@ -34,11 +33,6 @@ namespace
     int fourMilliseconds (double rate) noexcept
     {
         return (int) (rate * 4.0 / 1000.0);
-    }
-
-    int thruBit (int channel, int note) noexcept
-    {
-        return (juce::jlimit (1, 16, channel) - 1) * 128 + juce::jlimit (0, 127, note);
     }
 
     /** Sends MIDI Stop at `sample` when the caller's rule asks for it, or when a Start went out
@@ -84,12 +78,13 @@ namespace
 // ---------------------------------------------------------------------------------------------
 // Preparation.
 
-void Engine::prepare (double newSampleRate)
+void Engine::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
     output.clear();
-    output.ensureSize (outputRoom);
+    outputRoom = outputRoomFor (sampleRate, maximumBlockSize);
+    output.ensureSize ((size_t) outputRoom);
 
     // Notes still sounding on the synthesizer end at the first sample of the next block (a
     // device restart must not leave them hanging); notes not yet started are dropped.
@@ -137,6 +132,11 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     // 3. Tempo. A tempo that is no number (a broken host) plays at 120, as the tower does.
     const double tempo = playableTempo (playhead.standalone ? (double) values[rowTempo] : playhead.tempo);
     samplesPerBeat = sampleRate * 60.0 / tempo;
+
+    // Notes that end on the block's first sample end before anything else is written there;
+    // the room the block's passed events and clock may need is kept from new notes.
+    endNotesBefore (1);
+    outputKeep = roomToKeep (input, n);
 
     // 4.
     syncHoldKeepingClock (*this, values, 0);
@@ -284,6 +284,7 @@ void Engine::playBetweenEvents (const juce::MidiBuffer& input, int n, const Valu
     {
         const int e = n > 0 ? juce::jlimit (0, n - 1, metadata.samplePosition) : 0;
         runSteps (previous, e, values, stepBeats);
+        endNotesBefore (e + 1);
 
         // Channel messages are short and kept inside MidiMessage; longer ones (system
         // exclusive) are not the harp's and pass as raw bytes, so that nothing is allocated.
@@ -298,23 +299,22 @@ void Engine::playBetweenEvents (const juce::MidiBuffer& input, int n, const Valu
 
 void Engine::releaseDueNotes (int n)
 {
-    int kept = 0;
+    endNotesBefore (n);
     for (int i = 0; i < soundingCount; ++i)
     {
-        SoundingNote note = sounding[(size_t) i];
-        if (note.end < n)
-        {
-            output.addEvent (juce::MidiMessage::noteOff (note.channel, note.note, (juce::uint8) 0),
-                             std::max (note.end, 0));
-        }
-        else
-        {
-            note.start -= n;
-            note.end -= n;
-            sounding[(size_t) kept++] = note;
-        }
+        sounding[(size_t) i].start -= n;
+        sounding[(size_t) i].end -= n;
     }
-    soundingCount = kept;
+}
+
+int Engine::roomToKeep (const juce::MidiBuffer& input, int n) const noexcept
+{
+    // Every input event may pass, a key passed through with a note-off before it; the clock
+    // ticks 24 times a beat, with a tick, a Start or a Stop more at each event.
+    constexpr int clockEventBytes = 4 + 2 + 1;
+    const int events = input.getNumEvents();
+    const int ticks = (int) std::ceil ((double) n * 24.0 / samplesPerBeat) + 2 * events + 4;
+    return 2 * input.data.size() + clockEventBytes * ticks;
 }
 
 void Engine::advanceBeats (int n) noexcept
@@ -431,6 +431,7 @@ void Engine::pressKey (const juce::MidiMessage& message, int e, const Values& va
     if (channelIn != 0 && channel != channelIn)
     {
         passThrough (message, e);
+        refusedKeys.set (thruBit (channel, note));
         wrongChannel = channel;
         return;
     }
@@ -438,6 +439,7 @@ void Engine::pressKey (const juce::MidiMessage& message, int e, const Values& va
     if (note < intValue (values[rowLowKey], 0, 127) || note > intValue (values[rowHighKey], 0, 127))
     {
         passThrough (message, e);
+        refusedKeys.set (thruBit (channel, note));
         ++outsideKeys;
         return;
     }
@@ -468,8 +470,18 @@ void Engine::pressKey (const juce::MidiMessage& message, int e, const Values& va
 
 void Engine::passThrough (const juce::MidiMessage& noteOn, int e)
 {
-    output.addEvent (noteOn, e);
-    thruNotes.set ((size_t) thruBit (noteOn.getChannel(), noteOn.getNoteNumber()));
+    const int channel = noteOn.getChannel();
+    const int note = noteOn.getNoteNumber();
+
+    // The harp sounds this pitch on this channel already: the key joins its note. The same key
+    // struck again while it sounds ends its old note first.
+    if (! harpSounds (channel, note, e))
+    {
+        if (keyPassedHolds (channel, note))
+            output.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), e);
+        output.addEvent (noteOn, e);
+    }
+    thruNotes.set (thruBit (channel, note));
 }
 
 void Engine::startOnFirstKey (int e) noexcept
@@ -495,15 +507,27 @@ void Engine::startOnFirstKey (int e) noexcept
 
 void Engine::releaseKey (const juce::MidiMessage& message, int e, const Values& values)
 {
-    const auto bit = (size_t) thruBit (message.getChannel(), message.getNoteNumber());
+    const int channel = message.getChannel();
+    const int note = message.getNoteNumber();
 
-    if (thruNotes.test (bit))
+    // A key that passed lets its note-off pass too, unless one of the harp's notes still holds
+    // that pitch on that channel: it then ends with the harp's note.
+    if (keyPassedHolds (channel, note))
     {
-        output.addEvent (message, e);
-        thruNotes.reset (bit);
+        thruNotes.reset (thruBit (channel, note));
+        if (! harpSounds (channel, note, e))
+            output.addEvent (message, e);
     }
 
-    if (held.release (message.getNoteNumber()) && keysInUse (*this, values) == 0 && ! hostPlaying && ! isOn (values[rowRun]))
+    // The release of a key the harp refused is not the release of the harp's key of that note
+    // on another channel.
+    if (refusedKeys.test (thruBit (channel, note)))
+    {
+        refusedKeys.reset (thruBit (channel, note));
+        return;
+    }
+
+    if (held.release (note) && keysInUse (*this, values) == 0 && ! hostPlaying && ! isOn (values[rowRun]))
         endRun (*this, e, freeRun && isOn (values[rowClockOut]));
 }
 
@@ -523,6 +547,11 @@ void Engine::handleController (const juce::MidiMessage& message, int e, const Va
     {
         panic (e, values);
         output.addEvent (message, e);
+
+        // Everything on its channel has stopped sounding, passed keys included: the harp's next
+        // note of such a pitch strikes it again, and their releases need not pass.
+        for (int note = 0; note < 128; ++note)
+            thruNotes.reset (thruBit (message.getChannel(), note));
         return;
     }
 
@@ -539,12 +568,13 @@ void Engine::panic (int e, const Values& values)
     current.clear();
     stringsDirty = true;
 
-    // A held-over note started earlier in this pass may begin after the panic's sample: its
-    // note-off goes at its own start (after its note-on), never before it.
+    // Notes that ended before the panic have ended at their own end; the others end here. A note
+    // placed ahead of the panic's sample ends at its own start (after its note-on), never before.
+    endNotesBefore (e + 1);
     for (int i = 0; i < soundingCount; ++i)
     {
         const auto& s = sounding[(size_t) i];
-        output.addEvent (juce::MidiMessage::noteOff (s.channel, s.note, (juce::uint8) 0), std::max (e, s.start));
+        endHarpNote (s.channel, s.note, std::max (e, s.start));
     }
     soundingCount = 0;
     queuedCount = 0;

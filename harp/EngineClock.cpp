@@ -190,7 +190,9 @@ namespace
 
         for (int i = 0; i < maxTicksPerStretch && e.nextClockBeat < endBeat - 1.0e-9; ++i)
         {
-            e.output.addEvent (juce::MidiMessage::midiClock(), grid.sampleOf (e.nextClockBeat, from, to));
+            const int at = grid.sampleOf (e.nextClockBeat, from, to);
+            e.endNotesBefore (at + 1);
+            e.output.addEvent (juce::MidiMessage::midiClock(), at);
             // The next 24th, taken from the grid index so that long runs do not drift.
             e.nextClockBeat = (std::floor (e.nextClockBeat * ticksPerBeat + 0.5) + 1.0) / ticksPerBeat;
         }
@@ -272,6 +274,7 @@ int Engine::startPendingRun (int from, bool clockOut)
 
     if (clockOut)
     {
+        endNotesBefore (p + 1);
         output.addEvent (juce::MidiMessage::midiStart(), p);
         clockStarted = true;
     }

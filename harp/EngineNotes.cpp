@@ -109,8 +109,11 @@ void Engine::noteOn (int sample, int note, int velocity, int channel, int length
     note = juce::jlimit (0, 127, note);
     length = std::max (length, minNoteSamples);
 
+    // The notes that have ended by now end first.
+    endNotesBefore (sample + 1);
+
     // One note on one channel never overlaps itself: a copy placed ahead shortens (or drops)
-    // the new note, a copy already sounding ends where the new one starts.
+    // the new note, a copy still sounding ends where the new one starts.
     for (int i = soundingCount - 1; i >= 0; --i)
     {
         const SoundingNote entry = sounding[(size_t) i];
@@ -125,8 +128,7 @@ void Engine::noteOn (int sample, int note, int velocity, int channel, int length
         }
         else
         {
-            const int offAt = std::max (entry.start, std::min (sample, entry.end));
-            output.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), offAt);
+            endHarpNote (channel, note, std::max (entry.start, std::min (sample, entry.end)));
 
             for (int j = i + 1; j < soundingCount; ++j)
                 sounding[(size_t) (j - 1)] = sounding[(size_t) j];
@@ -134,11 +136,14 @@ void Engine::noteOn (int sample, int note, int velocity, int channel, int length
         }
     }
 
-    if (soundingCount >= maxSounding)
+    if (soundingCount >= maxSounding || ! roomForNote())
         return;
 
+    // A key passed through on this channel and pitch already sounds it: the harp's note joins
+    // that note rather than striking it a second time.
     const int vel = juce::jlimit (1, 127, velocity);
-    output.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) vel), sample);
+    if (! keyPassedHolds (channel, note))
+        output.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) vel), sample);
     sounding[(size_t) soundingCount++] = { note, channel, sample, sample + length };
 
     countHit (note, kind);
@@ -149,6 +154,71 @@ void Engine::noteOn (int sample, int note, int velocity, int channel, int length
         takeFifo.push (TakeEvent::noteOn (beatOf ((double) sample), note, vel, channel));
         takeFifo.push (TakeEvent::noteOff (beatOf ((double) sample + (double) length), note, channel));
     }
+}
+
+void Engine::endNotesBefore (int limit)
+{
+    int kept = 0;
+    for (int i = 0; i < soundingCount; ++i)
+    {
+        const SoundingNote entry = sounding[(size_t) i];
+        if (entry.end < limit)
+            endHarpNote (entry.channel, entry.note, std::max (entry.end, 0));
+        else
+            sounding[(size_t) kept++] = entry;
+    }
+    soundingCount = kept;
+}
+
+bool Engine::harpSounds (int channel, int note, int sample) const noexcept
+{
+    for (int i = 0; i < soundingCount; ++i)
+    {
+        const auto& entry = sounding[(size_t) i];
+        if (entry.note == note && entry.channel == channel && entry.start <= sample)
+            return true;
+    }
+    return false;
+}
+
+void Engine::endHarpNote (int channel, int note, int sample)
+{
+    // A key passed through on this channel and pitch still holds the note: it sounds on until
+    // that key is released.
+    if (! keyPassedHolds (channel, note))
+        output.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), sample);
+}
+
+namespace
+{
+    // A note event in a juce::MidiBuffer: its sample (4 bytes), its size (2) and 3 bytes of MIDI.
+    constexpr int noteEventBytes = 4 + 2 + 3;
+
+    // The densest steady playing: 48 strings struck four times a step, each with a canon copy;
+    // each note's on and off.
+    constexpr int densestStepBytes = 48 * 4 * 2 * 2 * noteEventBytes;
+
+    // Room beyond the notes, never taken by them: for what the block appends after the harp's
+    // output (the note-offs of an instrument that stood down) and the harp's own stand-down.
+    constexpr int fixedOutputRoom = 32768;
+
+    constexpr int largestPreparedBlock = 65536;
+} // namespace
+
+int Engine::outputRoomFor (double rate, int maximumBlockSize) noexcept
+{
+    const int block = std::clamp (maximumBlockSize > 0 ? maximumBlockSize : defaultMaximumBlock, 1, largestPreparedBlock);
+    const double densestStepSamples = std::max (rate, 1.0) * 60.0 / maxTempo * getRateBeats (0, 4) * 0.5;
+    const double steps = std::ceil ((double) block / densestStepSamples) + 1.0;
+    return fixedOutputRoom + (int) steps * densestStepBytes;
+}
+
+bool Engine::roomForNote() const noexcept
+{
+    // Its note-on, and the note-offs of every sounding note and its own, besides what the block
+    // keeps for its passed events and its clock.
+    const int needed = noteEventBytes * (soundingCount + 2);
+    return output.data.size() + needed + outputKeep <= outputRoom - fixedOutputRoom;
 }
 
 void Engine::countHit (int note, std::uint8_t kind) noexcept
@@ -215,11 +285,10 @@ void Engine::standDown (juce::MidiBuffer& into)
 {
     output.clear();
 
+    // One note-off for each pitch that sounds: a note that a passed key also holds ends with
+    // the keys' note-offs below.
     for (int i = 0; i < soundingCount; ++i)
-    {
-        const auto& s = sounding[(size_t) i];
-        output.addEvent (juce::MidiMessage::noteOff (s.channel, s.note, (juce::uint8) 0), 0);
-    }
+        endHarpNote (sounding[(size_t) i].channel, sounding[(size_t) i].note, 0);
 
     for (size_t bit = 0; bit < thruNotes.size(); ++bit)
         if (thruNotes.test (bit))

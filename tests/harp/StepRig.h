@@ -39,10 +39,9 @@ struct StepRig
 
     explicit StepRig (int seed = 7)
     {
-        e->sampleRate = 48000.0;
+        e->prepare (48000.0);
         e->samplesPerBeat = 24000.0;
         e->beatsPerBar = 4;
-        e->output.ensureSize (32768);
         e->random.setSeed (seed);
         v[rowGate] = 0.5f;
         v[rowOctaves] = 1.0f;

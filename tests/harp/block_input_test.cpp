@@ -105,6 +105,153 @@ TEST (HarpBlockInput, ChannelKeyRangeAndThruDecideWhatTheHarpTakesAndWhatPasses)
     }
 }
 
+/** A key that passes through: its channel and note, held from `from` to `to`. */
+struct PassedKey
+{
+    int channel, note;
+    std::int64_t from, to;
+};
+
+/** On every channel and pitch of the output: note-ons while the pitch already sounds there, and
+    note-offs while a passed key still holds it. */
+struct Sharing
+{
+    int doubleNoteOns = 0;
+    int notesEndedUnderAKey = 0;
+};
+
+Sharing sharingOf (const HarpRig& rig, const std::vector<PassedKey>& keys)
+{
+    Sharing r;
+    bool sounding[16][128] {};
+    for (const auto& e : rig.out)
+    {
+        const int channel = e.message.getChannel();
+        const int note = e.message.getNoteNumber();
+        if (e.isNoteOn())
+        {
+            r.doubleNoteOns += sounding[channel - 1][note] ? 1 : 0;
+            sounding[channel - 1][note] = true;
+        }
+        else if (e.isNoteOff())
+        {
+            sounding[channel - 1][note] = false;
+            for (const auto& k : keys)
+                if (k.channel == channel && k.note == note && e.sample > k.from && e.sample < k.to)
+                    ++r.notesEndedUnderAKey;
+        }
+    }
+    return r;
+}
+
+TEST (HarpBlockInput, KeysPassedThroughAndTheHarpsNotesShareAPitchAsOneNote)
+{
+    // Keys that pass on the channel the harp plays on, held for a while as the harp strikes the
+    // same pitches: each pitch is one note for the synthesizer, struck when the first of them
+    // starts and ended when the last ends.
+    struct Case
+    {
+        const char* name;
+        int channelIn, highKey;
+        bool thru;
+        int harpChannel;                  // the channel of the keys the harp takes
+        std::vector<PassedKey> passed;
+    };
+    const std::vector<Case> cases {
+        { "THRU: the harp's own chord passes", 0, 127, true, 1,
+          { { 1, 60, 0, 96000 }, { 1, 64, 0, 96000 }, { 1, 67, 0, 96000 } } },
+        { "keys on another channel than CHANNEL IN pass on the harp's channel", 2, 127, false, 2,
+          { { 1, 60, 10000, 80000 }, { 1, 64, 20000, 70000 }, { 1, 67, 30500, 31000 } } },
+        { "keys above HIGHEST KEY pass on the harp's channel", 0, 71, false, 1,
+          { { 1, 72, 10000, 80000 }, { 1, 76, 20000, 70000 }, { 1, 79, 30500, 31000 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const int blockSize : { 64, 512, 8192 })
+        {
+            SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << blockSize);
+            HarpRig rig;
+            rig.values[rowChannelIn] = (float) c.channelIn;
+            rig.values[rowHighKey] = (float) c.highKey;
+            rig.values[rowThru] = c.thru ? 1.0f : 0.0f;
+            rig.values[rowGate] = 1.5f; // long notes, so that a key often meets a sounding one
+
+            rig.chordOn (0, { 60, 64, 67 }, 100, c.harpChannel);
+            rig.chordOff (96000, { 60, 64, 67 }, c.harpChannel);
+            for (const auto& k : c.passed)
+            {
+                if (k.channel != c.harpChannel || k.from != 0)
+                    rig.noteOn (k.from, k.note, 90, k.channel);
+                if (k.channel != c.harpChannel || k.to != 96000)
+                    rig.noteOff (k.to, k.note, k.channel);
+            }
+            rig.run (120000, blockSize);
+
+            const auto shared = sharingOf (rig, c.passed);
+            EXPECT_EQ (shared.doubleNoteOns, 0);
+            EXPECT_EQ (shared.notesEndedUnderAKey, 0);
+            EXPECT_EQ (rig.hangingNotes(), 0);
+
+            // The harp's notes of the pitches no key passes still sound, step by step.
+            int otherNotes = 0;
+            for (const auto& e : rig.noteOns())
+                otherNotes += std::none_of (c.passed.begin(), c.passed.end(), [&] (const PassedKey& k)
+                                            { return k.note == e.message.getNoteNumber(); }) ? 1 : 0;
+            EXPECT_GE (otherNotes, 6);
+        }
+    }
+}
+
+TEST (HarpBlockInput, APitchEndsWhenTheLastOfTheKeyAndTheHarpsNoteEnds)
+{
+    // The harp takes key 60 on channel 2 and plays it alone (one string) on channel 1 at 192,
+    // 6192, 12192 ..., each note 3000 long; a key refused by CHANNEL IN 2 plays 60 on channel 1.
+    HarpRig rig;
+    rig.values[rowChannelIn] = 2;
+    rig.values[rowOctaves] = 1;
+    rig.values[rowGate] = 0.5f;
+    rig.noteOn (0, 60, 100, 2);
+    rig.noteOff (17000, 60, 2);
+    rig.noteOn (1000, 60, 90, 1);   // inside the harp's note: no new note-on,
+    rig.noteOff (2000, 60, 1);      // and its release does not end the harp's note
+    rig.noteOn (4000, 60, 90, 1);   // between the harp's notes: it sounds; the harp's next note
+    rig.noteOff (10000, 60, 1);     // joins it, and the key's release ends it
+    rig.noteOn (11000, 60, 90, 1);  // the harp's note at 12192 joins; released while that note
+    rig.noteOff (13000, 60, 1);     // sounds, the pitch ends with the harp's note at 15192
+    rig.run (24000, 512);
+
+    std::vector<std::pair<std::int64_t, bool>> got;
+    for (const auto& e : rig.out)
+        if (e.message.getChannel() == 1 && e.message.getNoteNumber() == 60)
+            got.push_back ({ e.sample, e.isNoteOn() });
+
+    const std::vector<std::pair<std::int64_t, bool>> expected {
+        { 192, true }, { 3192, false }, { 4000, true }, { 10000, false }, { 11000, true }, { 15192, false }
+    };
+    EXPECT_EQ (got, expected);
+    EXPECT_EQ (rig.hangingNotes(), 0);
+}
+
+TEST (HarpBlockInput, TheReleaseOfARefusedKeyLeavesTheHarpsKeyOfThatNoteHeld)
+{
+    // CHANNEL IN 2: the harp holds 60 from channel 2; 60 on channel 1 passes and is released.
+    HarpRig rig;
+    rig.values[rowChannelIn] = 2;
+    rig.noteOn (0, 60, 100, 2);
+    rig.noteOn (1000, 60, 90, 1);
+    rig.noteOff (2000, 60, 1);
+    rig.run (3000, 512);
+
+    EXPECT_TRUE (rig.harp().held.contains (60));
+    EXPECT_TRUE (rig.harp().running);
+
+    rig.noteOff (3500, 60, 2);
+    rig.run (1000, 512);
+    EXPECT_FALSE (rig.harp().held.contains (60));
+    EXPECT_FALSE (rig.harp().running);
+}
+
 TEST (HarpBlockInput, RefusedKeysAreCountedUntilTheHarpTakesOne)
 {
     HarpRig rig;
@@ -382,6 +529,37 @@ TEST (HarpBlockInput, PanicEndsEverySoundingNoteBeforeItPasses)
         EXPECT_TRUE (notesBetween (rig, 10000, 30000).empty());
         EXPECT_TRUE (rig.harp().held.empty());
         EXPECT_FALSE (rig.harp().running);
+    }
+}
+
+TEST (HarpBlockInput, APanicEndsANoteThatHadAlreadyEndedAtItsOwnEnd)
+{
+    // Key 60 at 0, the first step at 192 lasts GATE x a step of 6000, and controller 123 comes at
+    // 3000: a note that ended before the panic ended at its own end, one still sounding ends at
+    // the panic; in every block size, the panic's sample in the same block as the end or not.
+    const struct
+    {
+        float gate;
+        std::int64_t end;
+    } cases[] = { { 0.25f, 1692 }, { 0.46f, 2952 }, { 0.5f, 3000 } };
+
+    for (const auto& c : cases)
+    {
+        for (const int blockSize : { 512, 1693, 3001, 4096, 8192 })
+        {
+            SCOPED_TRACE (testing::Message() << "GATE " << c.gate << ", blocks of " << blockSize);
+            HarpRig rig;
+            rig.values[rowGate] = c.gate;
+            rig.noteOn (0, 60);
+            rig.controller (3000, 123, 0);
+            rig.run (12000, blockSize);
+
+            ASSERT_EQ (rig.out.size(), 3u);
+            EXPECT_TRUE (sentAt (rig, 192, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
+            EXPECT_TRUE (sentAt (rig, c.end, juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0)));
+            EXPECT_TRUE (rig.out.back().message.isControllerOfType (123));
+            EXPECT_EQ (rig.out.back().sample, 3000);
+        }
     }
 }
 

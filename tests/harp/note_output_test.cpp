@@ -46,15 +46,25 @@ std::vector<Event> events (const juce::MidiBuffer& buffer)
     return r;
 }
 
+/** The note-ons among `all` (the note-offs of notes that ended before a later note-on come out
+    as that note-on is written). */
+std::vector<Event> noteOnsOf (const std::vector<Event>& all)
+{
+    std::vector<Event> r;
+    for (const auto& e : all)
+        if (e.on)
+            r.push_back (e);
+    return r;
+}
+
 /** An engine for direct calls: 48 kHz, 120 BPM, one long block. */
 std::unique_ptr<Engine> makeEngine()
 {
     auto e = std::make_unique<Engine>();
-    e->sampleRate = 48000.0;
+    e->prepare (48000.0);
     e->samplesPerBeat = 24000.0;
     e->beatsPerBar = 4;
     e->blockLength = 1 << 24;
-    e->output.ensureSize (32768);
     return e;
 }
 
@@ -355,7 +365,7 @@ TEST (HarpNoteOutput, CanonMovesInTheKeyAndMirrorsAroundTheMiddleString)
         e->buildStrings (v, 0);
 
         e->emitWithCanon (0, c.note, 100, 1, 100, Engine::noteRight, v, 0.25);
-        const auto ev = events (e->output);
+        const auto ev = noteOnsOf (events (e->output));
         ASSERT_EQ (ev.size(), 2u) << c.name;
         EXPECT_EQ (ev[0], (Event { 0, true, c.note, 100, 1 })) << c.name;
         EXPECT_EQ (ev[1].channel, 9) << c.name;
@@ -381,7 +391,7 @@ TEST (HarpNoteOutput, CanonVelocityChannelAndHits)
         v[rowCanonChannel] = 5.0f;
         v[rowCanonVelocity] = c.canonVelocity;
         e->emitWithCanon (10, 60, c.velocity, 1, 100, Engine::noteRight, v, 0.25);
-        const auto ev = events (e->output);
+        const auto ev = noteOnsOf (events (e->output));
         ASSERT_EQ (ev.size(), 2u);
         EXPECT_EQ (ev[1], (Event { 24010, true, 60, c.copy, 5 })) << "CANON VELOCITY " << c.canonVelocity;
     }
@@ -532,7 +542,7 @@ TEST (HarpNoteOutput, TheTakeGetsEachNoteOnAndItsOffInBeats)
     e->output.clear();
     e->noteOn (4000, 64, 100, 1, 100, Engine::noteRight);
     EXPECT_EQ (e->takeFifo.getNumReady(), waiting);
-    EXPECT_EQ (e->output.getNumEvents(), 1);
+    EXPECT_EQ (noteOnsOf (events (e->output)), (std::vector<Event> { { 4000, true, 64, 100, 1 } }));
 }
 
 // ---------------------------------------------------------------------------------------------
