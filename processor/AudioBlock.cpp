@@ -17,7 +17,8 @@ using keld::tarn::instrumentHarp;
 using keld::tarn::instrumentTower;
 using keld::tarn::instrumentTowerIntoHarp;
 
-constexpr int midiRoom = 8192;  // bytes of events reserved in the scratch and side buffers
+// Bytes reserved in the side buffer: the note-offs of both engines' stand-downs.
+constexpr int sideRoom = 32768;
 
 /** Whether one incoming event passes the filter of listening channel `channel` (0 every
     channel) with program changes on or off. */
@@ -36,13 +37,18 @@ bool passesFilter (const juce::uint8* data, int numBytes, int channel, bool prog
     return true;
 }
 
+/** Whether `buffer` holds one of the storages reserved in prepareToPlay. */
+bool holdsReserved (const juce::MidiBuffer& buffer, const std::array<const juce::uint8*, 3>& reserved) noexcept
+{
+    const auto* storage = buffer.data.begin();
+    return storage != nullptr && std::find (reserved.begin(), reserved.end(), storage) != reserved.end();
+}
+
 } // namespace
 
 //==============================================================================
 void KeldTarnProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    scratchMidi.ensureSize (midiRoom);
-
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
 
     // The tower: rate, buffers, its notes ended at the start of the next block, clock, ringers'
@@ -52,10 +58,19 @@ void KeldTarnProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     // The harp: rate, output room, generator and step clock afresh; what it was sounding or
     // holding over is forgotten.
-    harpEngine.prepare (rate);
+    harpEngine.prepare (rate, samplesPerBlock);
     postLanes (currentHeld.lanes);
 
-    sideBuffer.ensureSize (midiRoom);
+    // The harp's output changes places with the block's buffer every block, and the filter's
+    // scratch buffer with the block's buffer too: all of them come back to the harp as its
+    // output, so each is reserved as the harp's output is. The host's own buffer, whose room
+    // nobody knows, is swapped out for the spare when it reaches the harp (processBlock).
+    const auto harpRoom = (size_t) keld::rowandel::Engine::outputRoomFor (rate, samplesPerBlock);
+    scratchMidi.ensureSize (harpRoom);
+    harpSpare.ensureSize (harpRoom);
+    reservedMidi = { harpEngine.output.data.begin(), harpSpare.data.begin(), scratchMidi.data.begin() };
+
+    sideBuffer.ensureSize (sideRoom);
     lastInstrument = -1;
 }
 
@@ -155,6 +170,11 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     {
         harpEngine.processBlock (harpValues, midi, numSamples, playhead);
         midi.swapWith (harpEngine.output);
+
+        // The harp keeps writing into reserved room: a storage that is not ours (the host's
+        // first buffer) waits in the spare, and the spare's storage takes its place.
+        if (! holdsReserved (harpEngine.output, reservedMidi) && holdsReserved (harpSpare, reservedMidi))
+            harpEngine.output.swapWith (harpSpare);
     }
 
     // 9.

@@ -263,6 +263,8 @@ public:
     keld::rowandel::Values harpValues {};
     juce::MidiBuffer sideBuffer;
     juce::MidiBuffer scratchMidi;
+    juce::MidiBuffer harpSpare;                           // the harp output's stand-in (AudioBlock.cpp)
+    std::array<const juce::uint8*, 3> reservedMidi {};   // storage reserved in prepareToPlay
     int lastInstrument = -1;
 
 private:
