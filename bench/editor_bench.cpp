@@ -1,14 +1,15 @@
 // The window's cost while the music plays: a full repaint of the whole window at 100 % and at
 // 175 % (every panel, control, loom card and the town strip, as the platform asks after the window
 // was covered), and one tick of the editor's 33 ms poll, with the tower playing a held chord with
-// four ringers and THE DAY. Times are per frame (or per tick); at 30 frames a second the budget
-// of one frame is 33 ms.
+// four ringers and THE DAY; one paint of the tower panel. Times are per frame (or per tick); at 30
+// frames a second the budget of one frame is 33 ms.
 
 #include "tests/editor/EditorRig.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -92,8 +93,11 @@ void playingTickRepaint (benchmark::State& state)
 }
 BENCHMARK (playingTickRepaint)->ArgsProduct ({ { 1000, 1750 }, { 0, 1 } })->ArgNames ({ "width", "space" })->Unit (benchmark::kMicrosecond);
 
+/** One tick of the editor's poll: with 33 ms of music played since the last (range 1), or with
+    nothing changed (range 0). */
 void pollTick (benchmark::State& state)
 {
+    const bool playingMusic = state.range (0) != 0;
     Playing playing (1000, 1);
     auto& p = playing.rig.processor;
     auto& editor = *playing.rig.editor;
@@ -101,12 +105,31 @@ void pollTick (benchmark::State& state)
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        for (int b = 0; b < 3; ++b) // 33 ms of music between two ticks
-            p.processBlock (audio, midi);
-        state.ResumeTiming();
+        if (playingMusic)
+        {
+            state.PauseTiming();
+            for (int b = 0; b < 3; ++b)
+                p.processBlock (audio, midi);
+            state.ResumeTiming();
+        }
         editor.timerCallback();
     }
 }
-BENCHMARK (pollTick)->Unit (benchmark::kMicrosecond);
+BENCHMARK (pollTick)->Arg (0)->Arg (1)->ArgName ("playing")->Unit (benchmark::kMicrosecond);
+
+/** One paint of the tower panel (572 x 300 at 100 %) over six bells with 64 rows logged. */
+void towerPanelPaint (benchmark::State& state)
+{
+    Playing playing (1000, (int) state.range (0));
+    auto& panel = playing.rig.editor->towerPanel;
+    juce::Image frame (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (frame);
+        panel.paint (g);
+        benchmark::DoNotOptimize (frame.getPixelAt (100, 100));
+    }
+    state.counters["rows"] = (double) std::min (panel.view.ringers[0].rowCount, 64);
+}
+BENCHMARK (towerPanelPaint)->Arg (0)->Arg (1)->ArgName ("space")->Unit (benchmark::kMicrosecond);
 } // namespace

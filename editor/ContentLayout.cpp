@@ -81,7 +81,8 @@ void KeldTarnEditor::layoutHeader()
 
 void KeldTarnEditor::layoutCallsAndTouch()
 {
-    const R panel = towerPanelArea;
+    towerPanel.setBounds (towerPanelArea);
+    const R panel = towerPanel.getBounds();
     singleButton.setBounds (panel.getRight() - 88, panel.getBottom() - 38, 72, 26);
     bobButton.setBounds (singleButton.getX() - 72, singleButton.getY(), 64, 26);
     touchBox.setBounds (panel.getX() + 16, singleButton.getY(), 168, 26);

@@ -91,6 +91,7 @@ KeldTarnEditor::KeldTarnEditor (KeldTarnProcessor& p)
     processorRef.statusCallback = [this] (const juce::String& text) { showStatus (text); };
 
     restoreSettings();
+    content.addAndMakeVisible (towerPanel);
     buildCallsAndInstruments();
     buildHarpPage();
     buildTowerControls();

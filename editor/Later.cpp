@@ -11,6 +11,7 @@ void KeldTarnEditor::showViewMenu() {}
 void KeldTarnEditor::toggleRandomDock() {}
 void KeldTarnEditor::toggleResetPanel() {}
 void KeldTarnEditor::toggleHistory() {}
+void KeldTarnEditor::randomFromMidi() {}
 void KeldTarnEditor::rebuildOpenDocks() {}
 
 // Takes.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/TowerPanel.h"
 #include "harp_ui/HarpPage.h"
 #include "look/IconKey.h"
 #include "look/Learnable.h"
@@ -29,7 +30,8 @@ class KeldTarnProcessor;
       TowerControls.cpp    the control makers, the tower's controls, ringer rows, instrument keys
       ContentLayout.cpp    rectangles of the content, scaling, the view in front
       TowerViewPaint.cpp   the tower view's painting
-      Polling.cpp          the 33 ms look at the processor
+      Polling.cpp          the 33 ms look at the processor (HarpPolling.cpp: while the harp page shows)
+      TowerPanel.h/.cpp    the live tower display, a component of its own
       Presets.cpp          the preset menu, SAVE and stepping through the programs
       Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
@@ -175,6 +177,7 @@ public:
     void toggleRandomDock();              // the RANDOM key
     void toggleResetPanel();              // the RESET key
     void toggleHistory();                 // the HISTORY key
+    void randomFromMidi();                // a learned RANDOM action: open the dock if closed, roll
     void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
     void toggleTake();                    // TAKE (the tower's and the harp page's)
     void chooseHarpClip();                // the harp page's LOAD A CLIP...
@@ -201,6 +204,8 @@ public:
     Key redoKey { keld::tarn::ui::IconKey::redo };
     Key historyKey { keld::tarn::ui::IconKey::history };
     Key resetKey { keld::tarn::ui::IconKey::reset };
+
+    keld::tarn::ui::TowerPanel towerPanel { processorRef }; // the live tower display
 
     std::array<Switch, 3> instrumentButtons { Switch { "TOWER" }, Switch { "HARP" }, Switch { "TOWER > HARP" } };
     juce::TextButton viewFlip;

@@ -19,6 +19,11 @@ void KeldTarnEditor::timerCallback()
     for (int ringer = 0; ringer < keld::tarn::numRingers; ++ringer)
         showRingerRow (ringer);
     dimBellsControls();
+    if (processorRef.randomRequested)
+    {
+        processorRef.randomRequested = false; // one MIDI RANDOM action, one roll
+        randomFromMidi();
+    }
     midiKey.setToggleState (processorRef.midiMap->learnTarget.load() >= 0, juce::dontSendNotification);
     showInstrument();
     updateView();

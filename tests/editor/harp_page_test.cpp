@@ -207,4 +207,28 @@ TEST_F (HarpPageTest, HarpTakeKeyIsLitWhileATakeRunsAndTheTowersIsLeftAlone)
     EXPECT_TRUE (editor.harpPage->takeButton.getToggleState());
     EXPECT_FALSE (editor.takeButton.getToggleState()) << "the tower's TAKE is not polled while the harp shows";
 }
+
+TEST_F (HarpPageTest, AStillTickRepaintsNothingOnTheHarpPage)
+{
+    setTower (processor(), keld::tarn::rowInstrument, keld::tarn::instrumentHarp);
+    auto& editor = open();
+    rig.setVisible (true);
+    editor.harpPage->showPage (Page::timeArcPage);
+    editor.timerCallback();
+    editor.timerCallback();
+
+    auto& repaints = Repaints::of (rig);
+    for (int tick = 0; tick < 5; ++tick)
+        editor.timerCallback();
+    EXPECT_TRUE (repaints.areas.isEmpty()) << repaints.areas.getBounds().toString();
+
+    // The arc moving repaints the ARC picture, and only it.
+    editor.harpPage->panel.view.arcPhase = 0.25f;
+    editor.timerCallback();
+    const auto arc = editor.harpPage->arcArea;
+    EXPECT_FALSE (repaints.areas.isEmpty());
+    for (const auto& area : repaints.areas)
+        EXPECT_TRUE (arc.contains (area)) << area.toString();
+    rig.setCachedComponentImage (nullptr);
+}
 } // namespace
