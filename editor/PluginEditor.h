@@ -247,6 +247,7 @@ public:
     keld::tarn::ViewSnapshot towerView {}; // the editor's copy of the tower's display state
     juce::Rectangle<int> bellsPanel, ropePanel, ringersPanel, townPanel;
 
+private:
     // What the poll last saw, so that it repaints only what changed.
     bool shownTaking = false;
     juce::String shownTakePath;
@@ -274,7 +275,6 @@ public:
     TownShown shownTown;
     std::vector<std::vector<int>> shownChords;
 
-private:
     void layoutHeader();
     void layoutCallsAndTouch();
     void layoutBells();

@@ -29,8 +29,11 @@ void KeldTarnEditor::timerCallback()
     updateView();
 
     const bool takeMoved = processorRef.takeRunning != shownTaking || processorRef.lastTakePath != shownTakePath;
-    shownTaking = processorRef.takeRunning;
-    shownTakePath = processorRef.lastTakePath;
+    if (takeMoved)
+    {
+        shownTaking = processorRef.takeRunning;
+        shownTakePath = processorRef.lastTakePath;
+    }
     if (harpPageShowing())
     {
         pollHarpPage (takeMoved);
