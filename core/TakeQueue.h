@@ -72,11 +72,14 @@ public:
     TakeFifo& operator= (const TakeFifo&) = delete;
 
     /** Writer side (audio thread). Copies the event into the next free slot and then publishes
-        it; drops it when the queue is full. Never waits, never allocates. */
+        it; drops it when the queue is full, and counts it. Never waits, never allocates. */
     bool push (const TakeEvent& event) noexcept
     {
         if (fifo.getFreeSpace() < 1)
+        {
+            dropped.fetch_add (1, std::memory_order_relaxed);
             return false;
+        }
 
         int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
         fifo.prepareToWrite (1, start1, size1, start2, size2);
@@ -111,12 +114,16 @@ public:
         return n;
     }
 
+    /** Reader side. How many events were dropped for a full queue since the last call. */
+    int collectDropped() noexcept { return dropped.exchange (0, std::memory_order_relaxed); }
+
     int getNumReady() const noexcept { return fifo.getNumReady(); }
     int getFreeSpace() const noexcept { return fifo.getFreeSpace(); }
 
 private:
     std::array<TakeEvent, (size_t) capacity> slots {};
     juce::AbstractFifo fifo { capacity };
+    std::atomic<int> dropped { 0 };
 };
 
 /** Once per block: brings the engine's own switch in line with the message thread's.

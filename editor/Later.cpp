@@ -14,9 +14,6 @@ void KeldTarnEditor::toggleHistory() {}
 void KeldTarnEditor::randomFromMidi() {}
 void KeldTarnEditor::rebuildOpenDocks() {}
 
-// Takes.
-void KeldTarnEditor::toggleTake() {}
-
 // The harp page's clip chooser.
 void KeldTarnEditor::chooseHarpClip() {}
 

@@ -33,6 +33,7 @@ class KeldTarnProcessor;
       Polling.cpp          the 33 ms look at the processor (HarpPolling.cpp: while the harp page shows)
       TowerPanel.h/.cpp    the live tower display, a component of its own
       Presets.cpp          the preset menu, SAVE and stepping through the programs
+      Takes.cpp            TAKE: recording and writing takes (the file itself: TakeFile.cpp)
       Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
@@ -170,6 +171,13 @@ public:
     void rowandelFileChosen (const juce::File& chosen);
 
     //==============================================================================================
+    // Takes (Takes.cpp)
+
+    /** TAKE (the tower view's and the harp page's): starts recording what the instrument plays,
+        or ends the take and writes it as a MIDI file in the Takes folder. */
+    void toggleTake();
+
+    //==============================================================================================
     // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
     // built in a file of its own.
     void showMidiMenu();                  // the MIDI key
@@ -179,7 +187,6 @@ public:
     void toggleHistory();                 // the HISTORY key
     void randomFromMidi();                // a learned RANDOM action: open the dock if closed, roll
     void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
-    void toggleTake();                    // TAKE (the tower's and the harp page's)
     void chooseHarpClip();                // the harp page's LOAD A CLIP...
     void callBob();                       // BOB
     void callSingle();                    // SINGLE

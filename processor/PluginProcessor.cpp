@@ -215,6 +215,10 @@ void KeldTarnProcessor::drainQueue (keld::tarn::TakeFifo& fifo, bool record)
         if (record)
             takeEvents.insert (takeEvents.end(), buffer, buffer + n);
     }
+
+    const int dropped = fifo.collectDropped();
+    if (record)
+        takeDropped += dropped;
 }
 
 void KeldTarnProcessor::drainTake()

@@ -134,7 +134,8 @@ public:
     void setHarpParameterPlain (int index, float value);
 
     /** Moves waiting take events from both engines' queues into the take list as far as a take
-        is running; everything else they hold is thrown away. Message thread. */
+        is running, and adds what the recorded engine's queue dropped to `takeDropped`; everything
+        else they hold is thrown away. Message thread. */
     void drainTake();
 
     /** Shows a status text in the editor, when one is open. Message thread. */
@@ -242,6 +243,7 @@ public:
     bool takeFromHarp = false;
     std::vector<keld::tarn::TakeEvent> takeEvents;
     double takeTempo = keld::defaultTempo;
+    int takeDropped = 0;                 // events of the running take its full queue had to drop
     juce::String lastTakePath;
 
     // Shared: the parameter tree (its values are atomics the block reads), the engines (each

@@ -1,0 +1,249 @@
+#include "editor/TakeFile.h"
+
+#include "editor/SafeFileName.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace keld::tarn::take
+{
+namespace
+{
+constexpr int numChannels = 16;
+constexpr int numNotes = 128;
+const char* const fallbackName = "TAKE";
+
+/** The track's bytes as they are written: each event after its delta time, a channel event
+    without its status byte when it repeats the previous one's. */
+class Track
+{
+public:
+    explicit Track (size_t expectedEvents) { data.reserve (expectedEvents * 4 + 16); }
+
+    void tempo (int microseconds)
+    {
+        delta (0);
+        put ({ 0xFF, 0x51, 0x03 });
+        put ({ (std::uint8_t) (microseconds >> 16), (std::uint8_t) (microseconds >> 8), (std::uint8_t) microseconds });
+        status = -1;
+    }
+
+    void channelEvent (std::int64_t tick, int statusByte, int data1, int data2)
+    {
+        delta (tick);
+        if (statusByte != status)
+            data.push_back ((std::uint8_t) statusByte);
+        status = statusByte;
+        put ({ (std::uint8_t) data1, (std::uint8_t) data2 });
+    }
+
+    void end()
+    {
+        delta (lastTick);
+        put ({ 0xFF, 0x2F, 0x00 });
+    }
+
+    std::int64_t lastTick = 0;
+    std::vector<std::uint8_t> data;
+
+private:
+    void put (std::initializer_list<std::uint8_t> bytes) { data.insert (data.end(), bytes); }
+
+    /** The time since the last event as a variable-length number; never backwards. */
+    void delta (std::int64_t tick)
+    {
+        auto value = (std::uint64_t) std::max<std::int64_t> (0, tick - lastTick);
+        lastTick = std::max (lastTick, tick);
+
+        std::uint8_t groups[10];
+        int n = 0;
+        do
+        {
+            groups[n++] = (std::uint8_t) (value & 0x7F);
+            value >>= 7;
+        } while (value != 0);
+        while (n > 1)
+            data.push_back ((std::uint8_t) (groups[--n] | 0x80));
+        data.push_back (groups[0]);
+    }
+
+    int status = -1;
+};
+
+/** The notes of the take as they are written: how many of each (channel, note) sound, the tick
+    of each one's latest start, and the note ends that wait one tick because they fell on it. */
+class Notes
+{
+public:
+    Notes (Track& t, double barStart) : track (t), origin (barStart) {}
+
+    void add (const TakeEvent& e)
+    {
+        const auto tick = tickOf (e.beat);
+        if (! waiting.empty() && tick >= waitingTick)
+            writeWaiting();
+
+        const int channel = std::clamp ((int) e.channel, 1, numChannels);
+        const int slot = (channel - 1) * numNotes + (e.note & 0x7F);
+        if (e.on)
+        {
+            track.channelEvent (tick, 0x90 | (channel - 1), e.note & 0x7F, std::clamp ((int) e.velocity, 1, 127));
+            ++sounding[(size_t) slot];
+            lastStart[(size_t) slot] = tick;
+        }
+        else if (sounding[(size_t) slot] > 0)
+        {
+            --sounding[(size_t) slot];
+            if (lastStart[(size_t) slot] < tick)
+                end (slot, tick);
+            else
+            {
+                waiting.push_back (slot);
+                waitingTick = tick + 1;
+            }
+        }
+    }
+
+    /** Ends what still sounds: on the last tick of the take's bars, never before what was
+        written already nor on a note's own start. */
+    void close (int shownBars)
+    {
+        writeWaiting();
+        const std::int64_t lastBarTick = (std::int64_t) shownBars * ticksPerBar - 1;
+        for (int slot = 0; slot < numChannels * numNotes; ++slot)
+            for (int n = sounding[(size_t) slot]; n > 0; --n)
+                end (slot, std::max ({ lastBarTick, track.lastTick, lastStart[(size_t) slot] + 1 }));
+    }
+
+private:
+    std::int64_t tickOf (double beat) const
+    {
+        const double ticks = (beat - origin) * ticksPerBeat;
+        return ticks > 0.0 ? (std::int64_t) std::llround (ticks) : 0;
+    }
+
+    void end (int slot, std::int64_t tick) { track.channelEvent (tick, 0x80 | (slot / numNotes), slot % numNotes, 0); }
+
+    void writeWaiting()
+    {
+        for (int slot : waiting)
+            end (slot, waitingTick);
+        waiting.clear();
+    }
+
+    Track& track;
+    double origin;
+    std::vector<int> sounding = std::vector<int> ((size_t) (numChannels * numNotes), 0);
+    std::vector<std::int64_t> lastStart = std::vector<std::int64_t> ((size_t) (numChannels * numNotes), -1);
+    std::vector<int> waiting;
+    std::int64_t waitingTick = 0;
+};
+
+void putWord (std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back ((std::uint8_t) (value >> (8 * i)));
+}
+} // namespace
+
+//==================================================================================================
+bool hasNoteStart (const std::vector<TakeEvent>& events)
+{
+    return std::any_of (events.begin(), events.end(), [] (const TakeEvent& e) { return e.on && ! e.isTempoMarker(); });
+}
+
+Span spanOf (const std::vector<TakeEvent>& events)
+{
+    double start = std::numeric_limits<double>::infinity();
+    double last = -std::numeric_limits<double>::infinity();
+    bool markerSeen = false;
+    for (const auto& e : events)
+    {
+        if (! e.isTempoMarker() || ! markerSeen)
+            start = std::min (start, e.beat);
+        markerSeen = markerSeen || e.isTempoMarker();
+        last = std::max (last, e.beat);
+    }
+    if (events.empty())
+        return {};
+
+    Span span;
+    span.barStart = std::floor (start * 0.25 + 0.000001) * 4.0;
+    span.bars = (int) std::ceil ((std::max (last, span.barStart) - span.barStart) * 0.25 - 0.000001);
+    return span;
+}
+
+int microsecondsPerQuarter (double bpm)
+{
+    return bpm > 20.0 ? (int) std::round (60000000.0 / bpm) : 3000000;
+}
+
+std::vector<std::uint8_t> fileBytes (const std::vector<TakeEvent>& sortedEvents, double bpm)
+{
+    const auto span = spanOf (sortedEvents);
+
+    Track track (sortedEvents.size());
+    track.tempo (microsecondsPerQuarter (bpm));
+    Notes notes (track, span.barStart);
+    for (const auto& e : sortedEvents)
+        if (! e.isTempoMarker())
+            notes.add (e);
+    notes.close (span.shownBars());
+    track.end();
+
+    std::vector<std::uint8_t> file { 'M', 'T', 'h', 'd' };
+    file.reserve (track.data.size() + 22);
+    putWord (file, 6, 4);
+    putWord (file, 1, 2);               // format 1
+    putWord (file, 1, 2);               // one track
+    putWord (file, ticksPerBeat, 2);
+    for (char c : { 'M', 'T', 'r', 'k' })
+        file.push_back ((std::uint8_t) c);
+    putWord (file, (std::uint32_t) track.data.size(), 4);
+    file.insert (file.end(), track.data.begin(), track.data.end());
+    return file;
+}
+
+//==================================================================================================
+juce::String name (const juce::String& presetName, double bpm, int bars)
+{
+    const auto text = safeFileName (presetName, fallbackName) + " " + juce::String ((juce::int64) std::llround (bpm)) + "bpm "
+                      + juce::String (std::max (1, bars)) + (bars < 2 ? " bar" : " bars");
+    return safeFileName (text, fallbackName); // held to the length of a legal file name
+}
+
+juce::File folder()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+        .getChildFile ("Harbrook")
+        .getChildFile ("KELD TARN")
+        .getChildFile ("Takes");
+}
+
+juce::File freeFile (const juce::File& takes, const juce::String& takeName)
+{
+    auto file = takes.getChildFile (takeName + ".mid");
+    for (int number = 2; file.exists(); ++number)
+        file = takes.getChildFile (takeName + "(" + juce::String (number) + ").mid");
+    return file;
+}
+
+bool write (const juce::File& file, const std::vector<std::uint8_t>& bytes)
+{
+    auto out = std::make_unique<juce::FileOutputStream> (file, 32768);
+    if (! out->openedOk())
+        return false;
+
+    bool written = out->write (bytes.data(), bytes.size());
+    out->flush();
+    written = written && out->getStatus().wasOk();
+    out.reset();
+
+    // A short write leaves the stream's status good: the size on disk tells.
+    written = written && file.getSize() == (juce::int64) bytes.size();
+    if (! written)
+        file.deleteFile();
+    return written;
+}
+} // namespace keld::tarn::take
