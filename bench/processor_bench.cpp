@@ -4,6 +4,7 @@
 // instruments are in full flow and every buffer has settled.
 
 #include "processor/PluginProcessor.h"
+#include "tests/editor/EditorRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,17 +22,7 @@ constexpr double budgetSeconds = blockSize / sampleRate;
 
 using Setup = std::function<void (KeldTarnProcessor&)>;
 
-void setTower (KeldTarnProcessor& p, int row, float plain)
-{
-    auto* param = p.towerParams[(size_t) row];
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
-void setHarp (KeldTarnProcessor& p, int row, float plain)
-{
-    auto* param = p.harpParams[(size_t) row];
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
+using keld::test::setTower;
 
 void runBlocks (benchmark::State& state, const Setup& setup, const std::vector<int>& chord)
 {
@@ -111,23 +102,7 @@ void BM_HeavyTower (benchmark::State& state)
 void BM_HeavyHarp (benchmark::State& state)
 {
     // 1/64 steps, four ratchets a step, ornaments, two hands and a canon.
-    runBlocks (state, [] (KeldTarnProcessor& p)
-    {
-        using namespace keld::rowandel;
-        setTower (p, keld::tarn::rowInstrument, 1.0f);
-        setHarp (p, rowRate, 0.0f);
-        setHarp (p, rowHandsOn, 1.0f);
-        setHarp (p, rowCanonOn, 1.0f);
-        setHarp (p, rowCanonChannel, 3.0f);
-        setHarp (p, rowArcOn, 1.0f);
-        setHarp (p, rowArcOrnaments, 1.0f);
-        for (int s = 0; s < stepsPerLane; ++s)
-        {
-            p.currentHeld.lanes.at (laneRatchet, s) = 4.0f;
-            p.currentHeld.lanes.at (laneOrnament, s) = (float) (1 + s % 5);
-        }
-        p.postHeld();
-    }, { 48, 55, 60, 64, 67, 71 });
+    runBlocks (state, keld::test::setUpBusyHarp, { 48, 55, 60, 64, 67, 71 });
 }
 
 void BM_TowerIntoHarp (benchmark::State& state)

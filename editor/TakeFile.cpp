@@ -15,59 +15,75 @@ constexpr int numNotes = 128;
 const char* const fallbackName = "TAKE";
 
 /** The track's bytes as they are written: each event after its delta time, a channel event
-    without its status byte when it repeats the previous one's. */
+    without its status byte when it repeats the previous one's. Bytes go straight into a buffer
+    that grows ahead of them (a long take holds millions of events). */
 class Track
 {
 public:
-    explicit Track (size_t expectedEvents) { data.reserve (expectedEvents * 4 + 16); }
+    explicit Track (size_t expectedEvents) : data (expectedEvents * 4 + 64) {}
 
     void tempo (int microseconds)
     {
-        delta (0);
-        put ({ 0xFF, 0x51, 0x03 });
-        put ({ (std::uint8_t) (microseconds >> 16), (std::uint8_t) (microseconds >> 8), (std::uint8_t) microseconds });
+        auto* out = delta (room(), 0);
+        for (int b : { 0xFF, 0x51, 0x03, microseconds >> 16, microseconds >> 8, microseconds })
+            *out++ = (std::uint8_t) b;
+        written (out);
         status = -1;
     }
 
     void channelEvent (std::int64_t tick, int statusByte, int data1, int data2)
     {
-        delta (tick);
+        auto* out = delta (room(), tick);
         if (statusByte != status)
-            data.push_back ((std::uint8_t) statusByte);
+            *out++ = (std::uint8_t) statusByte;
         status = statusByte;
-        put ({ (std::uint8_t) data1, (std::uint8_t) data2 });
+        *out++ = (std::uint8_t) data1;
+        *out++ = (std::uint8_t) data2;
+        written (out);
     }
 
-    void end()
+    /** The end of the track, right after its last event; returns the track's bytes. */
+    std::vector<std::uint8_t> end()
     {
-        delta (lastTick);
-        put ({ 0xFF, 0x2F, 0x00 });
+        auto* out = delta (room(), lastTick);
+        for (int b : { 0xFF, 0x2F, 0x00 })
+            *out++ = (std::uint8_t) b;
+        written (out);
+        data.resize (used);
+        return std::move (data);
     }
 
     std::int64_t lastTick = 0;
-    std::vector<std::uint8_t> data;
 
 private:
-    void put (std::initializer_list<std::uint8_t> bytes) { data.insert (data.end(), bytes); }
+    static constexpr size_t maxEventBytes = 16; // a delta of up to ten bytes, then at most six
+
+    std::uint8_t* room()
+    {
+        if (used + maxEventBytes > data.size())
+            data.resize (data.size() * 2 + maxEventBytes);
+        return data.data() + used;
+    }
+
+    void written (const std::uint8_t* end) { used = (size_t) (end - data.data()); }
 
     /** The time since the last event as a variable-length number; never backwards. */
-    void delta (std::int64_t tick)
+    std::uint8_t* delta (std::uint8_t* out, std::int64_t tick)
     {
         auto value = (std::uint64_t) std::max<std::int64_t> (0, tick - lastTick);
         lastTick = std::max (lastTick, tick);
 
-        std::uint8_t groups[10];
-        int n = 0;
-        do
-        {
-            groups[n++] = (std::uint8_t) (value & 0x7F);
-            value >>= 7;
-        } while (value != 0);
-        while (n > 1)
-            data.push_back ((std::uint8_t) (groups[--n] | 0x80));
-        data.push_back (groups[0]);
+        int shift = 0;
+        while (shift < 63 && (value >> (shift + 7)) != 0)
+            shift += 7;
+        for (; shift > 0; shift -= 7)
+            *out++ = (std::uint8_t) (((value >> shift) & 0x7F) | 0x80);
+        *out++ = (std::uint8_t) (value & 0x7F);
+        return out;
     }
 
+    std::vector<std::uint8_t> data;
+    size_t used = 0;
     int status = -1;
 };
 
@@ -120,7 +136,7 @@ private:
     std::int64_t tickOf (double beat) const
     {
         const double ticks = (beat - origin) * ticksPerBeat;
-        return ticks > 0.0 ? (std::int64_t) std::llround (ticks) : 0;
+        return ticks > 0.0 ? (std::int64_t) (ticks + 0.5) : 0; // to the nearest tick
     }
 
     void end (int slot, std::int64_t tick) { track.channelEvent (tick, 0x80 | (slot / numNotes), slot % numNotes, 0); }
@@ -190,18 +206,18 @@ std::vector<std::uint8_t> fileBytes (const std::vector<TakeEvent>& sortedEvents,
         if (! e.isTempoMarker())
             notes.add (e);
     notes.close (span.shownBars());
-    track.end();
+    const auto data = track.end();
 
     std::vector<std::uint8_t> file { 'M', 'T', 'h', 'd' };
-    file.reserve (track.data.size() + 22);
+    file.reserve (data.size() + 22);
     putWord (file, 6, 4);
     putWord (file, 1, 2);               // format 1
     putWord (file, 1, 2);               // one track
     putWord (file, ticksPerBeat, 2);
     for (char c : { 'M', 'T', 'r', 'k' })
         file.push_back ((std::uint8_t) c);
-    putWord (file, (std::uint32_t) track.data.size(), 4);
-    file.insert (file.end(), track.data.begin(), track.data.end());
+    putWord (file, (std::uint32_t) data.size(), 4);
+    file.insert (file.end(), data.begin(), data.end());
     return file;
 }
 

@@ -1,6 +1,61 @@
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+using keld::tarn::TakeEvent;
+
+bool earlier (const TakeEvent& a, const TakeEvent& b) { return a.beat < b.beat; }
+
+/** Sorts the take list stably by beat, in a time close to linear for lists as the engines collect
+    them: a few runs in time order woven together (the harp collects each note's end with its
+    start, ahead of later notes). Each event joins the first run whose last beat it does not
+    precede, the first run staying in place; events that fit no run are sorted apart. The runs are
+    then merged, an earlier run first among equal beats: an event refused by a run precedes, by
+    beat, everything that run takes later, so equal beats keep their collection order. */
+void sortByBeat (std::vector<TakeEvent>& events)
+{
+    constexpr size_t moreRuns = 3;
+    std::array<std::vector<TakeEvent>, moreRuns + 1> runs; // the last: events that fit no run
+    size_t kept = 0;
+    for (const auto& e : events)
+    {
+        if (kept == 0 || ! earlier (e, events[kept - 1]))
+        {
+            events[kept++] = e;
+            continue;
+        }
+        size_t r = 0;
+        while (r < moreRuns && ! runs[r].empty() && earlier (e, runs[r].back()))
+            ++r;
+        runs[r].push_back (e);
+    }
+    std::stable_sort (runs[moreRuns].begin(), runs[moreRuns].end(), earlier);
+
+    std::vector<TakeEvent> tail;
+    for (auto& run : runs)
+    {
+        if (run.empty())
+            continue;
+        if (tail.empty())
+        {
+            tail.swap (run);
+            continue;
+        }
+        std::vector<TakeEvent> merged;
+        merged.reserve (tail.size() + run.size());
+        std::merge (tail.begin(), tail.end(), run.begin(), run.end(), std::back_inserter (merged), earlier);
+        tail.swap (merged);
+    }
+    events.resize (kept);
+    events.insert (events.end(), tail.begin(), tail.end());
+    std::inplace_merge (events.begin(), events.begin() + (std::ptrdiff_t) kept, events.end(), earlier);
+}
+} // namespace
 
 void KeldTarnProcessor::stopTake()
 {
@@ -25,6 +80,5 @@ void KeldTarnProcessor::stopTake()
 
     // Harp note-offs enter the queue when their note starts; sorting by beat alone puts them in
     // place while events on the same beat keep the order they were made in.
-    std::stable_sort (takeEvents.begin(), takeEvents.end(),
-                      [] (const keld::tarn::TakeEvent& a, const keld::tarn::TakeEvent& b) { return a.beat < b.beat; });
+    sortByBeat (takeEvents);
 }

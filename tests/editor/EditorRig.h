@@ -67,6 +67,26 @@ inline void playBusyTower (KeldTarnProcessor& p, int blocks)
     play (p, blocks, { 48 });
 }
 
+/** A busy harp, as THE HARP: 1/64 steps, four ratchets a step with ornaments, the arc, two hands
+    and a canon on channel 3; with six keys held it plays about 190 notes a second. */
+inline void setUpBusyHarp (KeldTarnProcessor& p)
+{
+    using namespace keld::rowandel;
+    setTower (p, keld::tarn::rowInstrument, (float) keld::tarn::instrumentHarp);
+    setHarp (p, rowRate, 0.0f);
+    setHarp (p, rowHandsOn, 1.0f);
+    setHarp (p, rowCanonOn, 1.0f);
+    setHarp (p, rowCanonChannel, 3.0f);
+    setHarp (p, rowArcOn, 1.0f);
+    setHarp (p, rowArcOrnaments, 1.0f);
+    for (int s = 0; s < stepsPerLane; ++s)
+    {
+        p.currentHeld.lanes.at (laneRatchet, s) = 4.0f;
+        p.currentHeld.lanes.at (laneOrnament, s) = (float) (1 + s % 5);
+    }
+    p.postHeld();
+}
+
 /** A processor prepared at 48 kHz with an editor on it, shown as one component of the editor's
     size. The desktop's default look-and-feel in force before the editor is put back after it. */
 class EditorOnProcessor : public juce::Component

@@ -1,20 +1,20 @@
 // The take file: its bytes from a take's events and tempo, its name, its folder and how it is written.
 
 #include "editor/TakeFile.h"
+#include "editor/TakeReading.h"
 
 #include <gtest/gtest.h>
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <algorithm>
 #include <csignal>
-#include <map>
 #include <sys/resource.h>
 #include <utility>
 #include <vector>
 
 using keld::tarn::TakeEvent;
 namespace take = keld::tarn::take;
+using keld::test::noteFaults;
+using keld::test::readTake;
 
 namespace
 {
@@ -50,53 +50,6 @@ std::vector<std::uint8_t> fileAround (const juce::String& trackData)
     return file;
 }
 
-/** A file read back by the framework: one track of (tick, message). */
-juce::MidiMessageSequence readBack (const std::vector<std::uint8_t>& bytes, int* timeFormat = nullptr)
-{
-    juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
-    juce::MidiFile file;
-    if (! file.readFrom (in, false) || file.getNumTracks() != 1)
-        return {};
-    if (timeFormat != nullptr)
-        *timeFormat = file.getTimeFormat();
-    return *file.getTrack (0);
-}
-
-/** Faults of a read-back take: an event before the previous one, a note end with nothing
-    sounding, a note end at the tick of the start it ends, a note never ended. */
-std::vector<juce::String> noteFaults (const juce::MidiMessageSequence& seq)
-{
-    std::vector<juce::String> faults;
-    std::map<std::pair<int, int>, std::vector<double>> sounding; // (channel, note) -> start ticks, oldest first
-    double previous = 0.0;
-    for (const auto* held : seq)
-    {
-        const auto& m = held->message;
-        const double t = m.getTimeStamp();
-        if (t < previous)
-            faults.push_back ("backwards at " + juce::String (t));
-        previous = t;
-        const std::pair<int, int> key { m.getChannel(), m.getNoteNumber() };
-        if (m.isNoteOn())
-            sounding[key].push_back (t);
-        else if (m.isNoteOff())
-        {
-            auto& starts = sounding[key];
-            if (starts.empty())
-                faults.push_back ("end with nothing sounding at " + juce::String (t));
-            else
-            {
-                if (starts.front() >= t)
-                    faults.push_back ("note of no length at " + juce::String (t));
-                starts.erase (starts.begin());
-            }
-        }
-    }
-    for (const auto& [key, starts] : sounding)
-        if (! starts.empty())
-            faults.push_back ("note " + juce::String (key.second) + " never ends");
-    return faults;
-}
 } // namespace
 
 //==================================================================================================
@@ -119,6 +72,18 @@ struct TrackCase
     double bpm;
     const char* track; // the track's data after the tempo event at tick 0
 };
+
+/** The case's file is the header, the tempo event of its tempo and its track, and it reads back
+    without a fault of its notes. */
+void expectTrack (const TrackCase& c)
+{
+    SCOPED_TRACE (c.what);
+    const auto tempo = juce::String::toHexString (take::microsecondsPerQuarter (c.bpm)).paddedLeft ('0', 6);
+    const juce::String tempoEvent = "00 FF 51 03 " + tempo.substring (0, 2) + " " + tempo.substring (2, 4) + " " + tempo.substring (4);
+    const auto bytes = take::fileBytes (c.events, c.bpm);
+    EXPECT_EQ (hexOf (bytes), hexOf (fileAround (tempoEvent + " " + c.track)));
+    EXPECT_EQ (noteFaults (readTake (bytes)), std::vector<juce::String> {});
+}
 
 TEST (TakeFile, TrackBytes)
 {
@@ -150,12 +115,7 @@ TEST (TakeFile, TrackBytes)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto tempo = juce::String::toHexString (take::microsecondsPerQuarter (c.bpm)).paddedLeft ('0', 6);
-        const juce::String tempoEvent = "00 FF 51 03 " + tempo.substring (0, 2) + " " + tempo.substring (2, 4) + " " + tempo.substring (4);
-        EXPECT_EQ (hexOf (take::fileBytes (c.events, c.bpm)), hexOf (fileAround (tempoEvent + " " + c.track)));
-    }
+        expectTrack (c);
 }
 
 TEST (TakeFile, TempoEvent)
@@ -197,12 +157,7 @@ TEST (TakeFile, NoteEndsNeverComeBeforeWhatWasWritten)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto bytes = take::fileBytes (c.events, c.bpm);
-        EXPECT_EQ (hexOf (bytes), hexOf (fileAround ("00 FF 51 03 07 A1 20 " + juce::String (c.track))));
-        EXPECT_EQ (noteFaults (readBack (bytes)), std::vector<juce::String> {});
-    }
+        expectTrack (c);
 }
 
 /** Random takes on a coarse grid, so that starts, ends and bar lines meet on the same ticks: every
@@ -233,7 +188,7 @@ TEST (TakeFile, RandomTakesReadBackWhole)
 
         SCOPED_TRACE ("round " + juce::String (round));
         int timeFormat = 0;
-        const auto seq = readBack (take::fileBytes (events, 120.0), &timeFormat);
+        const auto seq = readTake (take::fileBytes (events, 120.0), &timeFormat);
         EXPECT_EQ (timeFormat, 960);
         EXPECT_EQ (noteFaults (seq), std::vector<juce::String> {});
         int read = 0;

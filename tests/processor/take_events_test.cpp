@@ -137,6 +137,41 @@ TEST_F (TakeEvents, StopSortsByBeatKeepingTheOrderOfEqualBeats)
     EXPECT_EQ (proc->takeTempo, 100.0);
 }
 
+TEST_F (TakeEvents, StopSortsAsAStableSortByBeatWhateverTheOrder)
+{
+    const auto byBeat = [] (const TakeEvent& a, const TakeEvent& b) { return a.beat < b.beat; };
+    const auto fields = [] (const std::vector<TakeEvent>& events)
+    {
+        std::vector<std::tuple<double, int, int, int, bool>> f;
+        for (const auto& e : events)
+            f.emplace_back (e.beat, e.note, e.velocity, e.channel, e.on);
+        return f;
+    };
+
+    // Shapes the engines collect (in order; notes with their ends ahead; several voices woven
+    // together) and any order at all, on a coarse grid so that many beats are equal.
+    juce::Random random (3107);
+    for (int round = 0; round < 36; ++round) // each stop waits 30 ms for the audio thread
+    {
+        std::vector<TakeEvent> events;
+        const int voices = round % 6;
+        for (int i = 0; i < 1 + random.nextInt (3000); ++i)
+        {
+            const double at = voices == 5 ? random.nextInt (64) * 0.25 : i * 0.25 + random.nextInt (1 + voices) * 0.25;
+            events.push_back (TakeEvent::noteOn (at, i % 128, 1 + i % 127, 1 + i % 16));
+            if (random.nextBool())
+                events.push_back (TakeEvent::noteOff (at + random.nextInt (8) * 0.25, i % 128, 1 + i % 16));
+        }
+        auto expected = events;
+        std::stable_sort (expected.begin(), expected.end(), byBeat);
+
+        proc->takeEvents = events;
+        proc->takeRunning = true;
+        proc->stopTake();
+        ASSERT_EQ (fields (proc->takeEvents), fields (expected)) << "round " << round;
+    }
+}
+
 TEST_F (TakeEvents, TempoComesFromTheFirstMarkerCollected)
 {
     const struct

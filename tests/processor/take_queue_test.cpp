@@ -63,6 +63,8 @@ TEST (TakeFifo, HoldsExactlyCapacityMinusOneAndDropsNewEventsWhenFull)
     for (int i = 0; i < 10; ++i)
         EXPECT_FALSE (q->push (TakeEvent::tempoMarker (999.0, 1.0f)));
     EXPECT_EQ (q->getNumReady(), usable);
+    EXPECT_EQ (q->collectDropped(), 10) << "the reader learns what was dropped";
+    EXPECT_EQ (q->collectDropped(), 0) << "once";
 
     std::vector<TakeEvent> out ((size_t) usable + 10);
     const int n = q->read (out.data(), (int) out.size());
