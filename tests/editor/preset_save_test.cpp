@@ -4,10 +4,8 @@
 // without harming the file that was there, and dialogs that outlive their editor.
 #include "PresetsTest.h"
 
+#include "support/FileSizeLimit.h"
 #include "tower/Params.h"
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -320,30 +318,6 @@ TEST_F (PresetSaveTest, NoFileChosenDoesNothing)
 
 //==================================================================================================
 // Writes that fail.
-
-/** Files this process writes are cut off at `bytes` while it lives, as on a disk that fills up. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        previousSignal = std::signal (SIGXFSZ, SIG_IGN);
-        getrlimit (RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousSignal);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousSignal) (int) = nullptr;
-};
 
 TEST_F (PresetSaveTest, AWriteCutShortLeavesTheOldPresetWhole)
 {

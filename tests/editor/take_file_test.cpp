@@ -1,13 +1,12 @@
 // The take file: its bytes from a take's events and tempo, its name, its folder and how it is written.
 
 #include "editor/TakeFile.h"
-#include "editor/TakeReading.h"
+#include "editor/TakeFiles.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
-#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -323,16 +322,11 @@ TEST (TakeFile, WriteKeepsOnlyAWholeFile)
     {
         SCOPED_TRACE (size);
         const auto partial = folder.getChildFile ("partial.mid");
-        rlimit before {};
-        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &before), 0);
-        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = 1000;
-        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
-        const bool written = take::write (partial, std::vector<std::uint8_t> (bytes.begin(), bytes.begin() + (long) size));
-        setrlimit (RLIMIT_FSIZE, &before);
-        std::signal (SIGXFSZ, previousHandler);
-
+        bool written = true;
+        {
+            keld::test::FileSizeLimit small (1000);
+            written = take::write (partial, std::vector<std::uint8_t> (bytes.begin(), bytes.begin() + (long) size));
+        }
         EXPECT_FALSE (written);
         EXPECT_FALSE (partial.exists());
     }

@@ -3,7 +3,7 @@
 
 #include "editor/EditorTest.h"
 #include "editor/TakeFile.h"
-#include "editor/TakeReading.h"
+#include "editor/TakeFiles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,10 +4,10 @@
 
 #include "editor/EditorTest.h"
 #include "editor/TakeFile.h"
+#include "editor/TakeFiles.h"
+#include "support/FileSizeLimit.h"
 
-#include <csignal>
 #include <linux/capability.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -44,30 +44,6 @@ private:
     __user_cap_header_struct header {};
     __user_cap_data_struct before[_LINUX_CAPABILITY_U32S_3] {};
     bool saved = false;
-};
-
-/** While it lives, the process may write no file past `bytes` (writes beyond fail). */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &before);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = before;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &before);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit before {};
-    void (*previousHandler) (int) = nullptr;
 };
 
 const juce::String recordingTower = "TAKE  |  RECORDING WHAT THE TOWER RINGS  |  PRESS TAKE AGAIN TO STOP";
@@ -295,7 +271,7 @@ TEST_F (Takes, AWriteThatFailsMidwayIsNotSavedAndLeavesNoFile)
         events.push_back (TakeEvent::noteOff (i * 0.5 + 0.25, 40 + i % 40, 1));
     }
     {
-        FileSizeLimit small (1000);
+        keld::test::FileSizeLimit small (1000);
         recordTake (editor, events);
     }
 

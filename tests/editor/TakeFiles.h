@@ -1,5 +1,5 @@
 #pragma once
-// Take files read back by the framework, and the faults a take file must not have.
+// Take files in tests: read back by the framework, and the faults a take file must not have.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
