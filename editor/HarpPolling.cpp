@@ -8,6 +8,8 @@
 #include "harp/Params.h"
 #include "processor/PluginProcessor.h"
 
+#include <cstring>
+
 namespace
 {
 using keld::tarn::poll::dimmed;
@@ -24,6 +26,14 @@ struct HarpValues
     bool on (int row) const { return (*this) (row) > 0.5f; }
     int choice (int row) const { return (int) (*this) (row); }
 };
+
+/** What the ARC picture is drawn from: ARC, ARC LENGTH, ARC SHAPE and ARC DEPTH as stored, and
+    the arc's position where the picture shows it (-1 while it shows none). */
+std::array<float, 5> arcPicture (const HarpValues& harp, float phase)
+{
+    const bool positionShown = harp.on (rowArcOn) && phase >= 0.0f;
+    return { harp (rowArcOn), harp (rowArcBars), harp (rowArcShape), harp (rowArcDepth), positionShown ? phase : -1.0f };
+}
 } // namespace
 
 void KeldTarnEditor::pollHarpPage (bool takeMoved)
@@ -44,9 +54,10 @@ void KeldTarnEditor::pollHarpPage (bool takeMoved)
     if (takeMoved)
         page.takeChip.repaint();
 
-    // The ARC picture follows the arc's position, which the harp panel copies.
-    const std::array<float, 2> arc { page.panel.view.arcPhase, page.panel.view.arcAmount };
-    if (page.page == keld::rowandel::ui::HarpPage::timeArcPage && arc != shownArc)
+    // The ARC picture follows its settings and the arc's position (which the harp panel copies).
+    // Compared bit for bit, so that a value that is not a number repaints once, not every tick.
+    const auto arc = arcPicture (harp, page.panel.view.arcPhase);
+    if (page.page == keld::rowandel::ui::HarpPage::timeArcPage && std::memcmp (&arc, &shownArc, sizeof arc) != 0)
         page.repaint (page.arcArea.getIntersection (page.getLocalBounds()));
     shownArc = arc;
 }

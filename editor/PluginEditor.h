@@ -258,7 +258,7 @@ private:
     // What the poll last saw, so that it repaints only what changed.
     bool shownTaking = false;
     juce::String shownTakePath;
-    std::array<float, 2> shownArc { -1.0f, 0.0f }; // the harp panel's arc phase and amount
+    std::array<float, 5> shownArc {}; // what the harp page's ARC picture was drawn from
 
     /** What a ringer's loom card was last drawn from. */
     struct LoomShown

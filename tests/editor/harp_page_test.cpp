@@ -211,6 +211,7 @@ TEST_F (HarpPageTest, HarpTakeKeyIsLitWhileATakeRunsAndTheTowersIsLeftAlone)
 TEST_F (HarpPageTest, AStillTickRepaintsNothingOnTheHarpPage)
 {
     setTower (processor(), keld::tarn::rowInstrument, keld::tarn::instrumentHarp);
+    harp (rowArcOn, 1.0f);
     auto& editor = open();
     rig.setVisible (true);
     editor.harpPage->showPage (Page::timeArcPage);
@@ -230,5 +231,70 @@ TEST_F (HarpPageTest, AStillTickRepaintsNothingOnTheHarpPage)
     for (const auto& area : repaints.areas)
         EXPECT_TRUE (arc.contains (area)) << area.toString();
     rig.setCachedComponentImage (nullptr);
+}
+
+TEST_F (HarpPageTest, TheArcPictureIsRepaintedOnceForEachChangeOfWhatItIsDrawnFrom)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Page&)> change;
+        bool repainted;
+    };
+    const auto set = [this] (int row, float value) { return [this, row, value] (Page&) { harp (row, value); }; };
+    const auto stored = [this] (int row, float value) {
+        return [this, row, value] (Page&) { processor().harpRaw[(size_t) row]->store (value); };
+    };
+    const auto phase = [] (float value) { return [value] (Page& page) { page.panel.view.arcPhase = value; }; };
+    // In order: each case starts where the one before left off.
+    const Case cases[] = {
+        { "ARC off: SHAPE", set (rowArcShape, (float) arcFall), true },
+        { "ARC off: DEPTH", set (rowArcDepth, 0.3f), true },
+        { "ARC off: LENGTH", set (rowArcBars, 1.0f), true },
+        { "ARC off: the arc's position, not drawn", phase (0.4f), false },
+        { "ARC on", set (rowArcOn, 1.0f), true },
+        { "ARC on: the position", phase (0.45f), true },
+        { "ARC on: SHAPE", set (rowArcShape, (float) arcBreath), true },
+        { "ARC on: DEPTH", set (rowArcDepth, 0.9f), true },
+        { "ARC on: LENGTH", set (rowArcBars, 0.0f), true },
+        { "ARC on: a position below 0 draws none", phase (-1.0f), true },
+        { "ARC on: another position below 0", phase (-0.5f), false },
+        { "ARC on: SHAPE not a number", stored (rowArcShape, std::numeric_limits<float>::quiet_NaN()), true },
+        { "ARC off", set (rowArcOn, 0.0f), true },
+    };
+
+    setTower (processor(), keld::tarn::rowInstrument, keld::tarn::instrumentHarp);
+    auto& editor = open();
+    auto& page = *editor.harpPage;
+    rig.setVisible (true);
+    page.showPage (Page::timeArcPage);
+    editor.timerCallback();
+    const auto arc = page.arcArea.getIntersection (page.getLocalBounds());
+    auto& repaints = Repaints::of (page);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change (page);
+        repaints.areas.clear(); // the control's own repaint, as its attachment follows the parameter
+        editor.timerCallback();
+        if (c.repainted)
+            EXPECT_EQ ((repaints.areas.getNumRectangles() == 1 ? repaints.areas.getRectangle (0) : juce::Rectangle<int>()).toString(),
+                       arc.toString());
+        else
+            EXPECT_TRUE (repaints.areas.isEmpty()) << repaints.areas.getBounds().toString();
+
+        repaints.areas.clear();
+        editor.timerCallback();
+        EXPECT_TRUE (repaints.areas.isEmpty()) << "a still tick after it: " << repaints.areas.getBounds().toString();
+    }
+
+    // On the other pages the picture is not shown: nothing to repaint.
+    page.showPage (Page::handsCanonPage);
+    editor.timerCallback();
+    harp (rowArcShape, (float) arcRise);
+    repaints.areas.clear();
+    editor.timerCallback();
+    EXPECT_TRUE (repaints.areas.isEmpty()) << repaints.areas.getBounds().toString();
+    page.setCachedComponentImage (nullptr);
 }
 } // namespace
