@@ -1,8 +1,8 @@
 // The window's cost while the music plays: a full repaint of the whole window at 100 % and at
 // 175 % (every panel, control, loom card and the town strip, as the platform asks after the window
-// was covered), and one tick of the editor's 33 ms poll, with the tower playing a held chord with
-// four ringers and THE DAY; one paint of the tower panel. Times are per frame (or per tick); at 30
-// frames a second the budget of one frame is 33 ms.
+// was covered; and the same with the harp page in front), and one tick of the editor's 33 ms poll,
+// with the tower playing a held chord with four ringers and THE DAY; one paint of the tower panel.
+// Times are per frame (or per tick); at 30 frames a second the budget of one frame is 33 ms.
 
 #include "tests/editor/EditorRig.h"
 
@@ -54,11 +54,17 @@ struct Playing
 };
 
 /** Paints the window (clipped to `areas` in content units when there are any), as the platform
-    does for a repaint. */
-void paintFrames (benchmark::State& state, const std::function<juce::RectangleList<int> (KeldTarnEditor&)>& areas)
+    does for a repaint; with the harp page in front when `harp`. */
+void paintFrames (benchmark::State& state, const std::function<juce::RectangleList<int> (KeldTarnEditor&)>& areas,
+                  bool harp = false)
 {
     Playing playing ((int) state.range (0), (int) state.range (1));
     auto& editor = *playing.rig.editor;
+    if (harp)
+    {
+        editor.instrumentClicked (keld::tarn::instrumentHarp);
+        editor.timerCallback();
+    }
     juce::Image frame (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     juce::RectangleList<int> clip;
     for (const auto& r : areas (editor))
@@ -80,6 +86,14 @@ void fullRepaint (benchmark::State& state)
     paintFrames (state, [] (KeldTarnEditor&) { return juce::RectangleList<int>(); });
 }
 BENCHMARK (fullRepaint)->ArgsProduct ({ { 1000, 1750 }, { 0, 1 } })->ArgNames ({ "width", "space" })->Unit (benchmark::kMicrosecond);
+
+/** The whole window with the harp page in front (its lanes page): the tower view under it and the
+    page over it. */
+void harpFullRepaint (benchmark::State& state)
+{
+    paintFrames (state, [] (KeldTarnEditor&) { return juce::RectangleList<int>(); }, true);
+}
+BENCHMARK (harpFullRepaint)->ArgsProduct ({ { 1000, 1750 }, { 0, 1 } })->ArgNames ({ "width", "space" })->Unit (benchmark::kMicrosecond);
 
 /** What a tick repaints while the tower plays: the four loom cards and the town strip. */
 void playingTickRepaint (benchmark::State& state)

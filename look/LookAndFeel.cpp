@@ -125,19 +125,11 @@ void LookAndFeel::drawBackground (juce::Graphics& g, juce::Rectangle<int> area)
 {
     const auto& p = currentPalette();
     const int w = area.getWidth(), h = area.getHeight();
-    g.setColour (p.background);
-    g.fillRect (0, 0, w, h);
-    if (! p.glow)
-        return;
-
-    const float fw = (float) w, fh = (float) h;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x990c2420), 0.27f * fw, 0.52f * fh,
-                                             alpha (p.background, 0), 0.9f * fw, fh, true));
-    g.fillRect (0, 0, w, h);
-
-    g.setColour (alpha (p.text, 0x05));
-    for (int y = 0; y < h; y += 3)
-        g.fillRect (0, y, w, 1);
+    if (p.glow)
+        if (auto* look = dynamic_cast<LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+            if (look->backgrounds.draw (g, w, h, p))
+                return;
+    paintBackground (g, w, h, p);
 }
 
 juce::TextLayout LookAndFeel::tooltipLayout (const juce::String& text, float maxWidth)

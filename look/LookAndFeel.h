@@ -1,5 +1,6 @@
 #pragma once
 
+#include "look/LookAndFeelBackground.h"
 #include "look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,7 +43,9 @@ public:
     /** A panel with an optional title (cornerRadius is KELD's; SPACE uses 3 and corner marks). */
     static void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, const juce::String& title);
 
-    /** A component's background; only the width and height of `area` are used. */
+    /** A component's background; only the width and height of `area` are used. In SPACE it is
+        copied from the desktop's default look's image of it where the context allows (see
+        `BackgroundCache`): the editor's look, which holds at most two such images. */
     static void drawBackground (juce::Graphics& g, juce::Rectangle<int> area);
 
     /** A tooltip's text laid out in 14 px `text`, wrapped by word, with balanced lines. */
@@ -51,6 +54,9 @@ public:
     /** Sets the framework colour ids (windows, menus, tooltips, alerts, text editors, text
         buttons, bubbles) from the current skin's palette. */
     void applyColours();
+
+    /** The images of SPACE's background this look keeps (read only, for inspection). */
+    const BackgroundCache& backgroundCache() const noexcept { return backgrounds; }
 
     //==============================================================================================
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
@@ -73,6 +79,7 @@ public:
 
 private:
     juce::Typeface::Ptr textFace;
+    BackgroundCache backgrounds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
 };
