@@ -8,34 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <algorithm>
 #include <functional>
-#include <string>
 
 namespace
 {
-/** The editor reads and writes its settings file in HOME: a throw-away folder for the benchmarks. */
-struct ThrowAwayHome
-{
-    ThrowAwayHome()
-    {
-        std::string pattern = "/tmp/keld-bench-home-XXXXXX";
-        if (const char* dir = mkdtemp (pattern.data()))
-        {
-            folder = dir;
-            setenv ("HOME", dir, 1);
-            setenv ("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
-        }
-    }
-    ~ThrowAwayHome()
-    {
-        if (! folder.empty())
-            juce::File (folder).deleteRecursively();
-    }
-    std::string folder;
-} throwAwayHome;
-
 /** The editor over a busy tower in skin `skin` (0 KELD, 1 SPACE), opened at `width`, its poll
     run once. */
 struct Playing
