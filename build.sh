@@ -41,9 +41,10 @@ fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 # What ./build.sh tsan builds and runs: the soak tests and every test in which two threads meet
 # (the pending slot, the take queue, the view snapshots, the processor's timer and the processor
-# played on an audio thread while the message thread edits). Only these, so that CI's two cores
-# compile JUCE under the sanitizer once and little else.
-tsan_tests=(core_pending_slot_test processor_take_queue_test processor_view_snapshot_test
+# played on an audio thread while the message thread edits), and the test of the heap-call counter,
+# which counts through the sanitizer's hooks there. Only these, so that CI's two cores compile
+# JUCE under the sanitizer once and little else.
+tsan_tests=(core_allocation_counter_test core_pending_slot_test processor_take_queue_test processor_view_snapshot_test
             processor_processor_frame_test processor_threads_test tower_soak_test processor_processor_soak_test)
 
 install_typefaces() {
@@ -159,7 +160,7 @@ case "$command" in
                 echo "!! $name failed: see $log"
                 failed+=("$name")
             else
-                grep -E '^\[  PASSED  \]' "$log" || true
+                grep -E '^\[ (COUNTER | PASSED ) \]' "$log" || true
             fi
         done
         if [ "${#failed[@]}" -gt 0 ]; then

@@ -31,6 +31,7 @@ void (*volatile callAlignedDelete) (void*, std::align_val_t) noexcept = &::opera
 
 TEST (AllocationCounter, CountsEveryKindOfHeapCall)
 {
+    const auto perRealloc = keld::test::AllocationCounter::callsPerRealloc();
     const struct
     {
         const char* name;
@@ -39,7 +40,7 @@ TEST (AllocationCounter, CountsEveryKindOfHeapCall)
     } cases[] = {
         { "malloc and free", [] { callFree (callMalloc (100)); }, 2 },
         { "calloc and free", [] { callFree (callCalloc (10, 10)); }, 2 },
-        { "malloc, realloc and free", [] { callFree (callRealloc (callMalloc (16), 100000)); }, 3 },
+        { "malloc, realloc and free", [] { callFree (callRealloc (callMalloc (16), 100000)); }, 2 + perRealloc },
         { "realloc of nothing is an allocation", [] { callFree (callRealloc (nullptr, 64)); }, 2 },
         { "free of nothing is no heap call", [] { callFree (nullptr); }, 0 },
         { "operator new and delete", [] { callDelete (callNew (24)); }, 2 },
@@ -54,7 +55,7 @@ TEST (AllocationCounter, CountsEveryKindOfHeapCall)
           {
               juce::HeapBlock<char> block (16);
               block.realloc (1 << 20);
-          }, 3 },
+          }, 2 + perRealloc },
     };
 
     for (const auto& c : cases)
