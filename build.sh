@@ -67,34 +67,58 @@ configure_and_build() {
 
 app_binary() { echo "$build_dir/app/KELD TARN"; }
 
-# A virtual display for tests that open windows. On a bare X server (no window manager) JUCE only
-# looks up WM_PROTOCOLS and the _NET_WM atoms, never creates them, and the first window, popup menu
-# or dialog then dies with BadAtom; so they are interned first, and -noreset keeps them for the
-# whole run (the server would forget them whenever its last client leaves).
+# Virtual displays for tests that open windows, one per job: CTest gives each such test one of
+# them for itself (tests/CMakeLists.txt), since X keeps one keyboard focus, one pointer and one
+# stacking order per display, and programs sharing one reach into each other's windows. On a bare
+# X server (no window manager) JUCE only looks up WM_PROTOCOLS and the _NET_WM atoms, never
+# creates them, and the first window, popup menu or dialog then dies with BadAtom; so they are
+# interned first, and -noreset keeps them for the whole run (the server would forget them whenever
+# its last client leaves).
 display_atoms=(WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING
                _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO
                _NET_WM_STATE _NET_WM_STATE_HIDDEN _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_ABOVE)
+xvfb_pids=()
+xvfb_files=()
 
-start_virtual_display() {
-    # Xvfb picks a free display itself and writes its number to fd 3.
-    xvfb_number_file="$(mktemp)"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -noreset -nolisten tcp 3>"$xvfb_number_file" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$xvfb_number_file"' EXIT
-    local tries=0
-    until [ -s "$xvfb_number_file" ] && xprop -display ":$(head -n 1 "$xvfb_number_file")" -root >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-            echo "!! the virtual display did not start" >&2
-            exit 1
-        fi
-        sleep 0.1
+stop_virtual_displays() {
+    if [ "${#xvfb_pids[@]}" -gt 0 ]; then kill "${xvfb_pids[@]}" 2>/dev/null || true; fi
+    if [ "${#xvfb_files[@]}" -gt 0 ]; then rm -f "${xvfb_files[@]}"; fi
+}
+
+# Starts $1 displays and writes CTest's list of them (its
+# "displays" resource, ids display_<number>) into the file named by display_spec.
+start_virtual_displays() {
+    local count="$1" i file number atom ids=()
+    trap stop_virtual_displays EXIT
+    for ((i = 0; i < count; i++)); do
+        # Xvfb picks a free display itself and writes its number to fd 3.
+        file="$(mktemp)"
+        xvfb_files+=("$file")
+        Xvfb -displayfd 3 -screen 0 1600x1200x24 -noreset -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+        xvfb_pids+=($!)
     done
-    export DISPLAY=":$(head -n 1 "$xvfb_number_file")"
-    local atom
-    for atom in "${display_atoms[@]}"; do
-        xprop -root -f "$atom" 32a -set "$atom" "$atom"
+    for ((i = 0; i < count; i++)); do
+        file="${xvfb_files[$i]}"
+        local tries=0
+        until [ -s "$file" ] && xprop -display ":$(head -n 1 "$file")" -root >/dev/null 2>&1; do
+            tries=$((tries + 1))
+            if [ "$tries" -gt 100 ] || ! kill -0 "${xvfb_pids[$i]}" 2>/dev/null; then
+                echo "!! a virtual display did not start" >&2
+                exit 1
+            fi
+            sleep 0.1
+        done
+        number="$(head -n 1 "$file")"
+        for atom in "${display_atoms[@]}"; do
+            xprop -display ":$number" -root -f "$atom" 32a -set "$atom" "$atom"
+        done
+        ids+=("{\"id\": \"display_$number\", \"slots\": 1}")
     done
+    display_spec="$(mktemp)"
+    xvfb_files+=("$display_spec")
+    local joined
+    joined="$(IFS=,; echo "${ids[*]}")"
+    echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [$joined]}]}" >"$display_spec"
 }
 
 command="${1:-}"
@@ -110,9 +134,11 @@ case "$command" in
         install_missing_packages
         install_typefaces
         configure_and_build
-        # Some tests open windows: give them a virtual display.
-        start_virtual_display
-        ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
+        # Some tests open windows: each gets a virtual display of its own. The others run with no
+        # display at all, so none of them can reach the desktop this was started from.
+        start_virtual_displays "$jobs"
+        env -u DISPLAY ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600 \
+            --resource-spec-file "$display_spec"
         ;;
     build)
         install_missing_packages

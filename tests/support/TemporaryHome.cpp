@@ -1,5 +1,7 @@
 // Every test program runs with HOME pointed at a fresh temporary folder, so nothing a test does
-// (settings, the MIDI learn map, presets, takes) reads or writes the user's own files.
+// (settings, the MIDI learn map, presets, takes) reads or writes the user's own files; and with
+// TMPDIR pointed at a folder inside it, so a file or folder a test makes under a fixed name in the
+// temporary folder is its own, never one of a program running beside it.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +21,10 @@ struct TemporaryHome
             setenv ("HOME", dir, 1);
             setenv ("XDG_CONFIG_HOME", (path + "/.config").c_str(), 1);
             setenv ("XDG_MUSIC_DIR", (path + "/Music").c_str(), 1);
+            const auto temporary = path + "/tmp";
+            std::error_code ignored;
+            if (std::filesystem::create_directory (temporary, ignored))
+                setenv ("TMPDIR", temporary.c_str(), 1);
         }
     }
 
