@@ -11,8 +11,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -181,4 +186,188 @@ TEST_F (FuzzRegressions, AStateBlobWithBrokenTextChangesNothing)
             EXPECT_NE (towerTempo(), 200.0f);
         }
     }
+}
+
+//==============================================================================
+// Channel messages that cannot be read: a data byte with its high bit set, or data missing. Every
+// receiver takes such a byte as a new status, so each reader makes something else of the message:
+// THE HARP took the note-on 90 C0 9B for key 192, passed it on unchanged as a key outside its
+// range and named key 127 when it ended it, while a reader that drops the high bit heard key 64,
+// whose note-off the harp kept as the release of a key it had never passed on: the note hung.
+// Such a message is dropped where the block's MIDI enters, whatever the listening channel; system
+// messages pass as before.
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+struct Broken
+{
+    const char* what;
+    Bytes bytes;
+};
+
+const Broken brokenMessages[] {
+    { "a note-on with a status byte for its key", { 0x90, 0xc0, 0x9b } },
+    { "a note-on with a status byte for its velocity", { 0x92, 0x3c, 0xf8 } },
+    { "a note-off with a status byte for its key", { 0x80, 0xc0, 0x00 } },
+    { "a controller with a status byte for its number", { 0xb0, 0x87, 0x40 } },
+    { "a pitch bend with a status byte for its high half", { 0xef, 0x00, 0x80 } },
+    { "a program change with a status byte for its number", { 0xc0, 0x85 } },
+    { "a note-on without its velocity", { 0x90, 0x3c } },
+    { "a controller without its value", { 0xb0, 0x07 } },
+    { "a program change without its number", { 0xc3 } },
+    { "channel pressure without its value", { 0xd0 } },
+};
+
+std::vector<std::pair<int, Bytes>> eventsOf (const juce::MidiBuffer& midi)
+{
+    std::vector<std::pair<int, Bytes>> events;
+    for (const auto e : midi)
+        events.emplace_back (e.samplePosition, Bytes (e.data, e.data + e.numBytes));
+    return events;
+}
+
+class BrokenMidi : public FuzzRegressions
+{
+protected:
+    void SetUp() override
+    {
+        FuzzRegressions::SetUp();
+        proc->prepareToPlay (48000.0, 512);
+    }
+
+    void setTower (int row, float plain)
+    {
+        auto* p = proc->towerParams[(size_t) row];
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    /** One block with the given events (raw bytes at their samples); returns its output. */
+    std::vector<std::pair<int, Bytes>> run (const std::vector<std::pair<int, Bytes>>& input, bool bypassed = false)
+    {
+        juce::MidiBuffer midi;
+        for (const auto& [sample, bytes] : input)
+            midi.addEvent (bytes.data(), (int) bytes.size(), sample);
+        juce::AudioBuffer<float> audio (2, 512);
+        if (bypassed)
+            proc->processBlockBypassed (audio, midi);
+        else
+            proc->processBlock (audio, midi);
+        return eventsOf (midi);
+    }
+};
+
+/** Whether a synthesizer can read a message: a system message, or a channel message with every
+    data byte its kind needs, each below 0x80. */
+bool readable (const Bytes& b)
+{
+    if (b[0] >= 0xf0)
+        return true;
+    const int kind = b[0] & 0xf0;
+    const size_t needed = kind == 0xc0 || kind == 0xd0 ? 2 : 3;
+    return b.size() >= needed
+           && std::all_of (b.begin() + 1, b.begin() + (std::ptrdiff_t) needed, [] (juce::uint8 x) { return x < 0x80; });
+}
+} // namespace
+
+TEST_F (BrokenMidi, TheFilterDropsEveryChannelMessageThatCannotBeRead)
+{
+    const Bytes note { 0x90, 0x3c, 0x64 };
+    const Bytes clock { 0xf8 };
+    const auto sysex = juce::MidiMessage::createSysExMessage (Bytes { 0x7d, 0x01, 0x02 }.data(), 3);
+    const Bytes sysexBytes (sysex.getRawData(), sysex.getRawData() + sysex.getRawDataSize());
+
+    // Every channel with program changes on is the setting that leaves the input untouched.
+    const std::pair<int, bool> settings[] { { 0, true }, { 1, true }, { 0, false } };
+    for (const auto& [channel, programChange] : settings)
+        for (const auto& broken : brokenMessages)
+        {
+            SCOPED_TRACE (std::string (broken.what) + ", listening channel " + std::to_string (channel)
+                          + (programChange ? ", program changes on" : ", program changes off"));
+            proc->midiSettings.channel = channel;
+            proc->midiSettings.programChange = programChange;
+
+            juce::MidiBuffer midi;
+            midi.addEvent (note.data(), 3, 0);
+            midi.addEvent (broken.bytes.data(), (int) broken.bytes.size(), 1);
+            midi.addEvent (clock.data(), 1, 2);
+            midi.addEvent (sysex, 3);
+            ASSERT_EQ (eventsOf (midi)[1].second, broken.bytes);  // the buffer keeps it as it is
+
+            proc->filterMidi (midi);
+            const std::vector<std::pair<int, Bytes>> kept { { 0, note }, { 2, clock }, { 3, sysexBytes } };
+            EXPECT_EQ (eventsOf (midi), kept);
+        }
+}
+
+// The fuzzer's find, in both instruments (THE TOWER passing keys with THRU on): a note-on that
+// cannot be read among well-formed keys, then the note-off of the key it seems to name.
+TEST_F (BrokenMidi, ANoteOnThatCannotBeReadIsNeitherPlayedNorLeftSounding)
+{
+    for (const int instrument : { 0, 1 })
+        for (const int channel : { 0, 1 })
+        {
+            SCOPED_TRACE ("instrument " + std::to_string (instrument) + ", listening channel "
+                          + std::to_string (channel));
+            setTower (keld::tarn::rowInstrument, (float) instrument);
+            setTower (keld::tarn::rowThru, 1.0f);
+            proc->midiSettings.channel = channel;
+            proc->midiSettings.programChange = true;
+
+            std::vector<std::pair<int, Bytes>> out;
+            const auto hear = [&out] (const std::vector<std::pair<int, Bytes>>& block)
+            {
+                out.insert (out.end(), block.begin(), block.end());
+            };
+            hear (run ({ { 10, { 0x90, 0x3c, 0x64 } }, { 10, { 0x90, 0xc0, 0x9b } }, { 10, { 0x90, 0x43, 0x64 } } }));
+            for (int i = 0; i < 6; ++i)
+                hear (run ({}));
+            hear (run ({ { 100, { 0x80, 0x40, 0x00 } }, { 100, { 0x80, 0x3c, 0x00 } }, { 100, { 0x80, 0x43, 0x00 } } }));
+            for (int i = 0; i < 4; ++i)
+                hear (run ({}));
+            hear (run ({}, true));
+
+            // What the synthesizer hears: no message it cannot read, every note it started ended.
+            std::map<std::pair<int, int>, int> sounding;
+            for (const auto& [sample, bytes] : out)
+            {
+                ASSERT_TRUE (readable (bytes)) << "a message that cannot be read at sample " << sample;
+                if (bytes[0] >= 0xf0)
+                    continue;
+                const int kind = bytes[0] & 0xf0;
+                auto& count = sounding[{ bytes[0] & 0x0f, bytes[1] }];
+                if (kind == 0x90 && bytes[2] > 0)
+                    ++count;
+                else if ((kind == 0x80 || kind == 0x90) && count > 0)
+                    --count;
+            }
+            for (const auto& [key, count] : sounding)
+                EXPECT_EQ (count, 0) << "channel " << key.first + 1 << " key " << key.second << " left sounding";
+            EXPECT_FALSE (sounding.empty()) << "the well-formed keys were played";
+        }
+}
+
+TEST_F (BrokenMidi, AControllerThatCannotBeReadIsNeitherLearnedNorApplied)
+{
+    auto& map = *proc->midiMap;
+    const int tempo = keld::tarn::rowTempo;
+    setTower (tempo, 100.0f);
+
+    // B0 87 40 is no controller 7 to anyone: it is not learned...
+    map.learnTarget = tempo;
+    run ({ { 0, { 0xb0, 0x87, 0x40 } }, { 1, { 0xb0, 0x07 } } });
+    EXPECT_EQ (map.learnTarget.load(), tempo);
+    EXPECT_EQ (map.linkSlots[(size_t) keld::MidiMap::slotOf (1, 7)].load(), 0);
+
+    // ... and moves nothing linked to controller 7, nor does a value byte that is a status.
+    map.learnTarget = -1;
+    map.linkSlots[(size_t) keld::MidiMap::slotOf (1, 7)] = tempo + 1;
+    run ({ { 0, { 0xb0, 0x87, 0x00 } }, { 1, { 0xb0, 0x07, 0xff } } });
+    EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(), 100.0f, 1e-3f);
+
+    // The well-formed controller still does.
+    run ({ { 0, { 0xb0, 0x07, 0x00 } } });
+    EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(),
+                 proc->towerParams[(size_t) tempo]->getNormalisableRange().start, 1e-3f);
 }
