@@ -45,8 +45,26 @@ struct FuzzHome
     std::string path;
 };
 
+/** Whether `d` is a channel message (status 0x80..0xEF) a synthesizer can read: every data byte
+    its kind needs is there and below 0x80. Anything else that starts with a channel status is
+    not a note or a controller to anyone. */
+inline bool isReadableChannelMessage (const juce::uint8* d, int numBytes) noexcept
+{
+    if (numBytes < 1 || d[0] < 0x80 || d[0] >= 0xf0)
+        return false;
+    const int kind = d[0] & 0xf0;
+    const int needed = kind == 0xc0 || kind == 0xd0 ? 2 : 3;
+    if (numBytes < needed)
+        return false;
+    for (int i = 1; i < needed; ++i)
+        if (d[i] > 0x7f)
+            return false;
+    return true;
+}
+
 /** Checks one block's output after another: every event inside its block and in order, no
-    sound, every parameter the block read a finite number; counts the notes left sounding. */
+    sound, every channel message of a played block readable, every parameter the block read a
+    finite number; counts the notes left sounding. */
 class OutputChecker
 {
 public:
@@ -80,7 +98,13 @@ public:
 
             const auto* d = event.data;
             const int kind = d[0] & 0xf0;
-            if (event.numBytes >= 3 && (kind == 0x90 || kind == 0x80))
+            const bool channelStatus = d[0] >= 0x80 && d[0] < 0xf0;
+            const bool readable = isReadableChannelMessage (d, event.numBytes);
+            // A bypassed block passes its input unchanged, whatever it holds; a played block
+            // sends only what a synthesizer can read.
+            check (bypassed || ! channelStatus || readable,
+                   "a played block sends a channel message that cannot be read");
+            if (readable && (kind == 0x90 || kind == 0x80))
             {
                 auto& count = sounding[(size_t) (d[0] & 0x0f)][(size_t) (d[1] & 0x7f)];
                 // A bypassed block starts no note of its own: its note-ons are the input's,

@@ -1,8 +1,9 @@
 // Fuzzes the audio block: the input is a stream of raw MIDI bytes, parameter changes, MIDI
 // settings, playhead changes, MIDI learn, message-thread ticks and blocks of any size (bypassed or
 // not), run through the processor as a host or the standalone frame would. Every block must keep
-// its events inside the block and in order, make no sound and read only finite parameters; after
-// every held key is let go and a final panic (the bypassed block), no note may be left sounding.
+// its events inside the block and in order, send only channel messages a synthesizer can read
+// (unless bypassed), make no sound and read only finite parameters; after every held key is let
+// go and a final panic (the bypassed block), no note may be left sounding.
 
 #include "fuzz/FuzzProcessor.h"
 
@@ -175,8 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 PendingEvent e { {}, in.u16() };
                 for (int i = 0; i < length; ++i)
                     e.bytes.push_back (in.u8());
+                // Only a message the instruments can read holds or lets go of a key.
                 const int kind = e.bytes[0] & 0xf0;
-                if (length >= 3 && (kind == 0x90 || kind == 0x80))
+                if (keld::fuzz::isReadableChannelMessage (e.bytes.data(), length) && (kind == 0x90 || kind == 0x80))
                 {
                     auto& count = held[(size_t) (e.bytes[0] & 0x0f)][(size_t) (e.bytes[1] & 0x7f)];
                     count = kind == 0x90 && e.bytes[2] > 0 ? count + 1 : std::max (0, count - 1);
