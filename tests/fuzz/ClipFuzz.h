@@ -18,13 +18,16 @@ inline juce::MemoryBlock midiFileBytes (const juce::MidiFile& file)
     return data;
 }
 
+/** The seed clips' ticks per quarter note (at namespace scope: a local may not be a default
+    argument's value). */
+constexpr int seedPpq = 480;
+
 /** Clips of every shape the readers care about, as standard MIDI files. */
 inline std::vector<juce::MemoryBlock> clipSeeds()
 {
     std::vector<juce::MemoryBlock> seeds;
-    constexpr int ppq = 480;
 
-    const auto withTrack = [&] (const juce::MidiMessageSequence& track, int timeFormat = ppq)
+    const auto withTrack = [&] (const juce::MidiMessageSequence& track, int timeFormat = seedPpq)
     {
         juce::MidiFile file;
         file.setTicksPerQuarterNote (timeFormat);
@@ -35,9 +38,9 @@ inline std::vector<juce::MemoryBlock> clipSeeds()
     };
     const auto note = [] (juce::MidiMessageSequence& s, int channel, int key, int velocity, double start, double length)
     {
-        s.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) velocity), start * ppq);
+        s.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) velocity), start * seedPpq);
         if (length > 0.0)
-            s.addEvent (juce::MidiMessage::noteOff (channel, key), (start + length) * ppq);
+            s.addEvent (juce::MidiMessage::noteOff (channel, key), (start + length) * seedPpq);
     };
 
     {
