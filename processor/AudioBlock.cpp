@@ -8,6 +8,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "processor/MidiBytes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,24 +22,6 @@ using keld::tarn::instrumentTowerIntoHarp;
 // Bytes reserved in the side buffer: the note-offs of both engines' stand-downs.
 constexpr int sideRoom = 32768;
 
-/** Whether an event is a channel message (status 0x80..0xEF) that cannot be read: a data byte
-    its status needs is missing or has its high bit set. Every receiver reads such a byte as a new
-    status, so the message means nothing certain (a note-on or not, which key) and would be read
-    one way here and another way by the synthesizer. */
-bool isBrokenChannelMessage (const juce::uint8* data, int numBytes) noexcept
-{
-    if (numBytes <= 0 || data[0] < 0x80 || data[0] >= 0xf0)
-        return false;
-
-    const int needed = juce::MidiMessage::getMessageLengthFromFirstByte (data[0]);
-    if (numBytes < needed)
-        return true;
-    for (int i = 1; i < needed; ++i)
-        if (data[i] >= 0x80)
-            return true;
-    return false;
-}
-
 /** Whether one incoming event passes the filter of listening channel `channel` (0 every
     channel) with program changes on or off. A channel message that cannot be read never
     passes. */
@@ -49,7 +33,7 @@ bool passesFilter (const juce::uint8* data, int numBytes, int channel, bool prog
     const int status = data[0];
     if (status >= 0xf0 || status < 0x80)
         return true;
-    if (isBrokenChannelMessage (data, numBytes))
+    if (keld::isBrokenChannelMessage (data, numBytes))
         return false;
     if (channel != 0 && (status & 0x0f) + 1 != channel)
         return false;
@@ -126,7 +110,7 @@ void KeldTarnProcessor::filterMidi (juce::MidiBuffer& midi)
     // message that cannot be read.
     if (channel == 0 && programChange
         && std::none_of (midi.cbegin(), midi.cend(),
-                         [] (const auto& event) { return isBrokenChannelMessage (event.data, event.numBytes); }))
+                         [] (const auto& event) { return keld::isBrokenChannelMessage (event.data, event.numBytes); }))
         return;
 
     scratchMidi.clear();

@@ -31,8 +31,10 @@ struct PairedNote
     A note ends at the next note-off of its key and channel (0x80, or 0x90 with velocity 0), or
     where that key is struck again on that channel. A note-off that ends no sounding note ends a
     note-on of its key and channel on the same tick, whichever stands first: a note whose
-    note-on and note-off share a tick has no length. (The framework's file reader moves every
-    note-off ahead of the note-ons of its tick, so the order a file gave them is lost.) */
+    note-on and note-off share a tick has no length. A note message whose key or velocity byte
+    has its high bit set is no note and is passed over. (The framework's file reader moves every
+    note-off ahead of the note-ons of its tick, so the order a file gave them is lost, and keeps
+    such bytes as they are.) */
 std::vector<PairedNote> pairNotes (const juce::MidiMessageSequence& events, size_t maxNotes = SIZE_MAX);
 
 /** A paired note's start and length in beats of `ticksPerBeat` ticks: a note that nothing ends

@@ -2,6 +2,8 @@
 
 #include "processor/ClipImport.h"
 
+#include "processor/MidiBytes.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -29,6 +31,9 @@ std::vector<PairedNote> pairNotes (const juce::MidiMessageSequence& events, size
     for (const auto* event : events)
     {
         const auto& m = event->message;
+        if (isBrokenChannelMessage (m.getRawData(), m.getRawDataSize()))
+            continue;   // a key or velocity byte that is a status: no note to anyone
+
         const bool off = m.isNoteOff (true);
         if (! off && ! m.isNoteOn (false))
             continue;

@@ -5,6 +5,7 @@
 // end of its buffer. Text that is not well-formed UTF-8 is not an XML document: every reader
 // refuses it and changes nothing, as it does with any other text that does not parse.
 
+#include "processor/ClipImport.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -370,4 +371,73 @@ TEST_F (BrokenMidi, AControllerThatCannotBeReadIsNeitherLearnedNorApplied)
     run ({ { 0, { 0xb0, 0x07, 0x00 } } });
     EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(),
                  proc->towerParams[(size_t) tempo]->getNormalisableRange().start, 1e-3f);
+}
+
+//==============================================================================
+// The same bytes in a clip: the framework's file reader keeps a note message's data bytes as the
+// file gives them. A note-off on channel 16 with the key byte F8 sent the pairing of notes past
+// its table of keys (the fuzzer's find); a key byte C0 on channel 1 stood for key 64 on channel 2;
+// a velocity byte C0 made a note louder than MIDI can say. Such a message is no note.
+
+namespace
+{
+juce::MidiMessageSequence rawEvents (std::initializer_list<std::pair<double, Bytes>> events)
+{
+    juce::MidiMessageSequence sequence;
+    for (const auto& [tick, bytes] : events)
+        sequence.addEvent (juce::MidiMessage (bytes.data(), (int) bytes.size(), tick));
+    return sequence;
+}
+} // namespace
+
+TEST (BrokenClipNotes, ANoteMessageThatCannotBeReadIsNoNote)
+{
+    const auto notes = keld::pairNotes (rawEvents ({
+        { 0.0, { 0x90, 0x3c, 0x64 } },    // the clip's one note
+        { 0.0, { 0x90, 0xc0, 0x64 } },    // key byte C0 on channel 1
+        { 0.0, { 0x91, 0x3e, 0xc0 } },    // velocity byte C0
+        { 240.0, { 0x81, 0x40, 0x00 } },  // key 64 on channel 2 ends nothing
+        { 240.0, { 0x80, 0x3c, 0x90 } },  // a velocity byte that is a status: no note-off either
+        { 240.0, { 0x8f, 0xf8, 0x00 } },  // the fuzzer's note-off
+        { 300.0, { 0x9f, 0xf8, 0x40 } },
+        { 480.0, { 0x80, 0x3c, 0x00 } },
+    }));
+
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].note, 60);
+    EXPECT_EQ (notes[0].velocity, 100);
+    EXPECT_EQ (notes[0].start, 0.0);
+    EXPECT_TRUE (notes[0].ended);
+    EXPECT_EQ (notes[0].end, 480.0);
+}
+
+TEST_F (FuzzRegressions, AClipOfNoteMessagesThatCannotBeReadLoadsOnlyItsNotes)
+{
+    const auto fileOf = [] (const juce::MidiMessageSequence& track)
+    {
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+        file.addTrack (track);
+        juce::MemoryOutputStream out;
+        file.writeTo (out);
+        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+    };
+
+    // A chord over one bar, with a broken key among it and broken notes past it.
+    const auto chord = rawEvents ({
+        { 0.0, { 0x90, 0x3c, 0x64 } }, { 0.0, { 0x90, 0x40, 0x64 } }, { 0.0, { 0x90, 0x43, 0x64 } },
+        { 0.0, { 0x9f, 0xf8, 0x64 } },
+        { 1900.0, { 0x80, 0x3c, 0x00 } }, { 1900.0, { 0x80, 0x40, 0x00 } }, { 1900.0, { 0x80, 0x43, 0x00 } },
+        { 1900.0, { 0x8f, 0xf8, 0x00 } },
+        { 2400.0, { 0x91, 0xc5, 0x64 } }, { 2500.0, { 0x81, 0xc5, 0x00 } },
+    });
+    EXPECT_EQ (proc->loadClip (write ("broken.mid", fileOf (chord)), KeldTarnProcessor::clipTown, 0),
+               "TOWN  |  BROKEN  |  1 BARS  |  C MAJOR  |  C");
+    EXPECT_EQ (proc->currentHeld.material.town, (std::vector<std::vector<int>> { { 60, 64, 67 } }));
+
+    // Nothing but broken notes: no notes at all.
+    const auto broken = rawEvents ({ { 0.0, { 0x9f, 0xf8, 0x64 } }, { 480.0, { 0x8f, 0xf8, 0x00 } } });
+    EXPECT_EQ (proc->loadClip (write ("none.mid", fileOf (broken)), KeldTarnProcessor::clipTown, 0),
+               "CLIP  |  none.mid  |  NO NOTES IN THE CLIP");
+    EXPECT_EQ (proc->currentHeld.material.town, (std::vector<std::vector<int>> { { 60, 64, 67 } }));
 }
