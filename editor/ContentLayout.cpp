@@ -209,8 +209,3 @@ void KeldTarnEditor::updateView()
     }
     content.repaint();
 }
-
-void KeldTarnEditor::Content::mouseDown (const juce::MouseEvent& e)
-{
-    editor.contentClicked (e);
-}

@@ -120,6 +120,7 @@ KeldTarnEditor::KeldTarnEditor (KeldTarnProcessor& p)
     };
 
     updateView();
+    watchGestures();
     startTimer (33);
 }
 

@@ -34,6 +34,9 @@ class KeldTarnProcessor;
       TowerPanel.h/.cpp    the live tower display, a component of its own
       Presets.cpp          the preset menu, SAVE and stepping through the programs
       Takes.cpp            TAKE: recording and writing takes (the file itself: TakeFile.cpp)
+      Gestures.cpp         mouse gestures as named undo steps, and where a popup-menu click goes
+      Keys.cpp             undo, redo and Escape from the keyboard
+      ModuleMenus.cpp      the tower view's module menus
       Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
@@ -66,7 +69,6 @@ public:
     {
     public:
         explicit Content (KeldTarnEditor& owner) : editor (owner) {}
-        void mouseDown (const juce::MouseEvent& e) override;
         void paint (juce::Graphics& g) override;
         void resized() override;
 
@@ -178,6 +180,80 @@ public:
     void toggleTake();
 
     //==============================================================================================
+    // Mouse gestures and undo naming (Gestures.cpp). The editor listens to the mouse events of all
+    // its children: every plain press opens a gesture (the values it starts from, a new undo step)
+    // and its release names the step after what changed; a popup-menu click opens a menu instead.
+    // A control's own change made without a press (a combo box's list, a key) and a burst of
+    // mouse-wheel turns on one knob are named steps of their own too.
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    /** Names the undo step that is open after the parameters that changed since the gesture
+        began, unless it is empty or has a name already. */
+    void nameGesture();
+
+    /** The label of the open gesture: one tower row's name with its old and new texts, the first
+        of several with how many more, "HARP " and the same for the harp when no tower row
+        changed, else "CHANGE". */
+    juce::String gestureLabel() const;
+
+    /** Where a press goes. */
+    struct PressRoute
+    {
+        enum Kind
+        {
+            plain,       // a gesture
+            learnMenu,   // the MIDI LEARN menu of the control carrying `target`
+            moduleMenu,  // the module menu of `moduleZones()[zone]`
+            ownMenu      // a loom card's or the town strip's own menu (contentClicked)
+        };
+        Kind kind = plain;
+        int target = -1;
+        int zone = -1;
+    };
+    PressRoute routePress (const juce::MouseEvent& e) const;
+
+    /** Lets the gestures follow the controls' own changes; made once every control exists. */
+    void watchGestures();
+
+    //==============================================================================================
+    // Keys (Keys.cpp): cmd-Z undo, cmd-shift-Z and cmd-Y redo, Escape closes what is open.
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    //==============================================================================================
+    // The tower view's module menus (ModuleMenus.cpp).
+
+    /** One module of the tower view: its name, its area in the content, and the tower rows used as
+        its switches (empty: the switches are found among its controls). */
+    struct ModuleZone
+    {
+        juce::String name;
+        juce::Rectangle<int> rect;
+        std::vector<int> params;
+    };
+
+    /** BELLS, ROPE, RINGERS and TOWN, in the order popup clicks test them (the panels' areas). */
+    std::vector<ModuleZone> moduleZones() const;
+
+    /** The tower rows of the visible controls whose centres lie in the zone, in child order, and
+        those among them that switch a part on ("...On" switches). */
+    void collectModule (const ModuleZone& zone, std::vector<int>& params, std::vector<int>& switches) const;
+
+    /** Opens the zone's menu at the mouse; nothing when the zone holds no tower control. */
+    void showModuleMenu (const ModuleZone& zone);
+
+    /** A module menu: the zone's name, TURN OFF / TURN ON for each switch as it stands (ids 100
+        and up), RESET (id 1). */
+    juce::PopupMenu moduleMenu (const ModuleZone& zone, const std::vector<int>& switches) const;
+
+    /** Carries out menu item `result` of a module as one named undo step and reports it; any
+        other result does nothing. */
+    void applyModuleChoice (const juce::String& name, const std::vector<int>& params, const std::vector<int>& switches,
+                            int result);
+
+    //==============================================================================================
     // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
     // built in a file of its own.
     void showMidiMenu();                  // the MIDI key
@@ -191,7 +267,13 @@ public:
     void callBob();                       // BOB
     void callSingle();                    // SINGLE
     void writeTouch();                    // WRITE
-    void contentClicked (const juce::MouseEvent& e); // a press on the content's own area
+    void contentClicked (const juce::MouseEvent& e); // a press on the content's own area that opened no module menu
+    void showLearnMenu (int target, juce::Component& clicked); // a control's MIDI LEARN menu
+    bool randomDockOpen() const;          // the Escape chain: what is open, and the thanks page
+    bool resetPanelOpen() const;
+    bool historyOpen() const;
+    bool thanksShowing() const;
+    void hideThanks();
 
     //==============================================================================================
     // Members, in construction order.
@@ -254,7 +336,41 @@ public:
     keld::tarn::ViewSnapshot towerView {}; // the editor's copy of the tower's display state
     juce::Rectangle<int> bellsPanel, ropePanel, ringersPanel, townPanel;
 
+    // The gesture under way (Gestures.cpp).
+    std::array<float, 83> gestureTower {}; // every tower parameter's plain value when it began
+    std::array<float, 69> gestureHarp {};  // the same for the harp
+    int gestureSerial = 0;                 // counts gestures; a late naming compares it
+
+    /** Follows the controls' own changes and the parameters' gestures (Gestures.cpp). Made last
+        by the constructor, so it goes first. */
+    class GestureWatch;
+    struct GestureWatchDeleter
+    {
+        void operator() (GestureWatch*) const;
+    };
+    std::unique_ptr<GestureWatch, GestureWatchDeleter> gestureWatch;
+
 private:
+    juce::Time openedPress;               // the press whose gesture is open
+    /** A run of wheel turns on one knob: one undo step of its own. */
+    struct WheelBurst
+    {
+        juce::Component* control = nullptr;
+        int serial = -1;                  // the gesture it opened
+        juce::String name;                // the step's stamped name
+        juce::uint32 last = 0;            // millisecond counter of its last turn
+    };
+    WheelBurst wheelBurst;
+
+    /** Opens a gesture: the values it starts from, a new serial, a new undo step (after the tree
+        recorded what it still holds, unless `recordFirst` is false). */
+    void openGesture (bool recordFirst = true);
+    void openPressAt (juce::Time pressTime);
+    void controlChanged (juce::Component& control);
+    void parameterGestureBegins();
+    bool wheelContinues (const juce::Component& control) const;
+    juce::RangedAudioParameter* parameterOf (int target) const;
+
     // What the poll last saw, so that it repaints only what changed.
     bool shownTaking = false;
     juce::String shownTakePath;

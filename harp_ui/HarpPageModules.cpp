@@ -3,7 +3,7 @@
 
 #include "harp_ui/HarpPage.h"
 
-#include "look/HistoryPanel.h"
+#include "look/MenuSteps.h"
 #include "look/PopupClick.h"
 #include "processor/PluginProcessor.h"
 
@@ -43,18 +43,6 @@ const std::vector<ModuleRow>& moduleTable()
         { HarpPage::midiPage,       "MIDI",      &HarpPage::midiArea,  rows (63, 68), -1 },
     };
     return table;
-}
-
-/** The plain values of all 69 harp parameters as they stand. */
-Values currentHarpValues (const KeldTarnProcessor& processor)
-{
-    Values values {};
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        const auto* p = processor.harpParams[i];
-        values[i] = p->convertFrom0to1 (p->getValue());
-    }
-    return values;
 }
 
 bool isOn (const KeldTarnProcessor& processor, int row)
@@ -101,22 +89,17 @@ juce::PopupMenu HarpPage::moduleMenu (const Module& module) const
 
 void HarpPage::showModuleMenu (const Module& module)
 {
-    const auto at = juce::Desktop::getMousePosition();
-    const auto options = juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 0, 0 });
-
-    moduleMenu (module).showMenuAsync (options,
-        [safe = juce::Component::SafePointer<HarpPage> (this), name = module.name, params = module.params,
-         onParam = module.onParam] (int result)
+    keld::tarn::ui::showMenuAtMouse (moduleMenu (module), *this,
+        [this, name = module.name, params = module.params, onParam = module.onParam] (int result)
         {
-            if (safe != nullptr)
-                safe->applyModuleChoice (name, params, onParam, result);
+            applyModuleChoice (name, params, onParam, result);
         });
 }
 
 void HarpPage::applyModuleChoice (const juce::String& name, const std::vector<int>& params, int onParam, int result)
 {
     juce::String label, status;
-    auto values = currentHarpValues (processor);
+    auto values = keld::tarn::ui::plainValues (processor.harpParams);
 
     if (result == 1 && onParam >= 0 && onParam < numParams)
     {
@@ -137,9 +120,7 @@ void HarpPage::applyModuleChoice (const juce::String& name, const std::vector<in
         return;
     }
 
-    // Whatever the tree has not recorded yet belongs to the step before this one.
-    processor.apvts.copyState();
-    processor.undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name (label));
+    keld::tarn::ui::beginNamedStep (processor.apvts, processor.undoManager, label);
     processor.applyHarpValues (values);
 
     if (onStatus)
