@@ -341,8 +341,8 @@ public:
     std::array<float, 69> gestureHarp {};  // the same for the harp
     int gestureSerial = 0;                 // counts gestures; a late naming compares it
 
-    /** Follows the controls' own changes and the parameters' gestures (Gestures.cpp). Made last
-        by the constructor, so it goes first. */
+    /** Follows the controls' own changes and the parameters' gestures (Gestures.cpp). Made at the
+        end of the constructor; declared after the controls, so it lets go of them before they go. */
     class GestureWatch;
     struct GestureWatchDeleter
     {
