@@ -227,12 +227,12 @@ void KeldTarnEditor::mouseDown (const juce::MouseEvent& e)
 void KeldTarnEditor::mouseUp (const juce::MouseEvent&)
 {
     nameGesture();
-    juce::Timer::callAfterDelay (namingDelayMs, [safe = juce::Component::SafePointer<KeldTarnEditor> (this),
-                                                 serial = gestureSerial]
+    lateNaming.fire = [this, serial = gestureSerial]
     {
-        if (safe != nullptr && safe->gestureSerial == serial)
-            safe->nameGesture();
-    });
+        if (gestureSerial == serial)
+            nameGesture();
+    };
+    lateNaming.startTimer (namingDelayMs);
 }
 
 void KeldTarnEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -362,6 +362,19 @@ private:
     };
     WheelBurst wheelBurst;
 
+    /** A release's second naming, 300 ms later: one shot, started again by the next release (whose
+        own press made the earlier one pointless), gone with the editor. */
+    struct LateNaming : juce::Timer
+    {
+        std::function<void()> fire;
+        void timerCallback() override
+        {
+            stopTimer();
+            fire();
+        }
+    };
+    LateNaming lateNaming;
+
     /** Opens a gesture: the values it starts from, a new serial, a new undo step (after the tree
         recorded what it still holds, unless `recordFirst` is false). */
     void openGesture (bool recordFirst = true);
