@@ -53,6 +53,14 @@ public:
             showUnpressed();
     }
 
+    /** A second popup click in quick succession is still a popup click: it must not, say, put a
+        knob back to its default value. */
+    void mouseDoubleClick (const juce::MouseEvent& e) override
+    {
+        if (! leftToLearn && ! isPopupClick (e))
+            Control::mouseDoubleClick (e);
+    }
+
 private:
     void showUnpressed()
     {

@@ -235,4 +235,22 @@ TEST_F (LearnableGesture, DirectEventsWithoutAWindow)
     }
     EXPECT_EQ (clicked, 1);
 }
+
+TEST_F (LearnableGesture, APopupDoubleClickLeavesAKnobWhereItIs)
+{
+    // A knob that goes back to its default on a double-click does so only for plain clicks.
+    for (const auto& click : clicks)
+    {
+        Learnable<juce::Slider> knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        knob.setRange (0.0, 1.0);
+        knob.setDoubleClickReturnValue (true, 0.0);
+        knob.setValue (0.5, juce::dontSendNotification);
+        knob.setSize (40, 40);
+        const auto at = juce::Point<float> (20, 20);
+        knob.mouseDown (mouseEvent (knob, at, click.mods(), at));
+        knob.mouseUp (mouseEvent (knob, at, click.mods().withoutMouseButtons(), at));
+        knob.mouseDoubleClick (mouseEvent (knob, at, click.mods(), at));
+        EXPECT_DOUBLE_EQ (knob.getValue(), click.popup ? 0.5 : 0.0) << click.what;
+    }
+}
 } // namespace
