@@ -3,9 +3,8 @@
 
 #include "editor/PluginEditor.h"
 
-// The MIDI menu and the view menu (skins and sizes).
+// The MIDI menu.
 void KeldTarnEditor::showMidiMenu() {}
-void KeldTarnEditor::showViewMenu() {}
 
 // A control's MIDI LEARN menu (a popup-menu click on a control with a target).
 void KeldTarnEditor::showLearnMenu (int, juce::Component&) {}

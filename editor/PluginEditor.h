@@ -37,6 +37,7 @@ class KeldTarnProcessor;
       Gestures.cpp         mouse gestures as named undo steps, and where a popup-menu click goes
       Keys.cpp             undo, redo and Escape from the keyboard
       ModuleMenus.cpp      the tower view's module menus
+      ViewMenu.cpp         the skin key's menu: skins and window sizes
       Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
@@ -180,6 +181,22 @@ public:
     void toggleTake();
 
     //==============================================================================================
+    // The view menu (ViewMenu.cpp): the skin key's menu of the two skins and seven window sizes.
+
+    /** The window sizes the menu offers, as factors of the content's 1000 x 640, in menu order. */
+    static constexpr std::array<float, 7> viewScales { 0.7f, 0.85f, 1.0f, 1.15f, 1.3f, 1.5f, 1.75f };
+
+    void showViewMenu();                  // the skin key: the menu, attached to the key
+
+    /** The menu as it would open now: SPACE (id 1) and KELD (2), the current skin ticked; the
+        sizes (ids 10 to 16), each ticked when the window's width is within 2 % of it. */
+    juce::PopupMenu viewMenu() const;
+
+    /** The menu's result handler: a skin through `applySkin`, a size set where the editor stands
+        and stored as "scale"; nothing for any other id or once the editor is gone. */
+    std::function<void (int)> viewMenuHandler();
+
+    //==============================================================================================
     // Mouse gestures and undo naming (Gestures.cpp). The editor listens to the mouse events of all
     // its children: every plain press opens a gesture (the values it starts from, a new undo step)
     // and its release names the step after what changed; a popup-menu click opens a menu instead.
@@ -257,7 +274,6 @@ public:
     // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
     // built in a file of its own.
     void showMidiMenu();                  // the MIDI key
-    void showViewMenu();                  // the skin key: skins and sizes
     void toggleRandomDock();              // the RANDOM key
     void toggleResetPanel();              // the RESET key
     void toggleHistory();                 // the HISTORY key
