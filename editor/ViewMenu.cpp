@@ -79,11 +79,10 @@ std::function<void (int)> KeldTarnEditor::viewMenuHandler()
             if (item.id == id)
                 safe->applySkin (item.skin);
 
-        const auto k = (size_t) (id - firstSizeId);
-        if (id < firstSizeId || k >= factors.size())
+        if (id < firstSizeId || id >= firstSizeId + (int) factors.size())
             return;
 
-        const float factor = std::clamp (factors[k], 0.7f, 1.75f);
+        const float factor = std::clamp (factors[(size_t) (id - firstSizeId)], 0.7f, 1.75f);
         const auto size = keld::tarn::settings::windowSize (factor);
         safe->setSize (size.x, size.y);
         if (safe->settings != nullptr)
