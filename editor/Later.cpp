@@ -26,11 +26,6 @@ void KeldTarnEditor::hideThanks() {}
 // The harp page's clip chooser.
 void KeldTarnEditor::chooseHarpClip() {}
 
-// Calls and the written touch.
-void KeldTarnEditor::callBob() {}
-void KeldTarnEditor::callSingle() {}
-void KeldTarnEditor::writeTouch() {}
-
 // Clicks on the tower view's cards and town strip (the editor's press handler passes on every
 // press on the content's own surface that opened no module menu), and clips dropped on the window.
 void KeldTarnEditor::contentClicked (const juce::MouseEvent&) {}

@@ -38,6 +38,7 @@ class KeldTarnProcessor;
       Keys.cpp             undo, redo and Escape from the keyboard
       ModuleMenus.cpp      the tower view's module menus
       ViewMenu.cpp         the skin key's menu: skins and window sizes
+      Calls.cpp            BOB, SINGLE and WRITE (a touch of the player's own)
       Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
@@ -271,6 +272,18 @@ public:
                             int result);
 
     //==============================================================================================
+    // Calls and touch (Calls.cpp)
+
+    void callBob();                       // BOB: one bob at the ringers' next lead end
+    void callSingle();                    // SINGLE: one single there
+    void writeMyTouch();                  // WRITE: the "WRITE A TOUCH" dialog, asynchronous
+
+    /** RING IT in the WRITE dialog with `calls` in its field: the touch written (its letters P, B
+        and S, at most 64) becomes the MINE touch and TOUCH MINE (OFF when it is empty), as one
+        named undo step. Tests call it directly. */
+    void myTouchWritten (const juce::String& calls);
+
+    //==============================================================================================
     // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
     // built in a file of its own.
     void showMidiMenu();                  // the MIDI key
@@ -280,9 +293,6 @@ public:
     void randomFromMidi();                // a learned RANDOM action: open the dock if closed, roll
     void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
     void chooseHarpClip();                // the harp page's LOAD A CLIP...
-    void callBob();                       // BOB
-    void callSingle();                    // SINGLE
-    void writeTouch();                    // WRITE
     void contentClicked (const juce::MouseEvent& e); // a press on the content's own area that opened no module menu
     void showLearnMenu (int target, juce::Component& clicked); // a control's MIDI LEARN menu
     bool randomDockOpen() const;          // the Escape chain: what is open, and the thanks page
@@ -346,6 +356,7 @@ public:
     std::unique_ptr<juce::PropertiesFile> settings;  // the editor's settings file
     std::unique_ptr<juce::FileChooser> chooser;      // the one file chooser open at a time
     std::unique_ptr<juce::AlertWindow> replaceQuestion; // SAVE's "replace it?", while it is asked
+    std::unique_ptr<juce::AlertWindow> touchDialog;     // WRITE's dialog, while it is open
 
     juce::String statusText;             // the status line
     juce::uint32 statusStamp = 0;        // millisecond counter when it was set

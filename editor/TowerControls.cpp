@@ -174,7 +174,7 @@ void KeldTarnEditor::buildCallsAndInstruments()
     plain (bobButton, bobText, [this] { callBob(); });
     plain (singleButton, singleText, [this] { callSingle(); });
     choice (touchBox, keld::tarn::rowTouch, touchTooltip);
-    plain (writeButton, writeText, [this] { writeTouch(); });
+    plain (writeButton, writeText, [this] { writeMyTouch(); });
 
     for (int i = 0; i < 3; ++i)
     {

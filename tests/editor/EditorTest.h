@@ -1,12 +1,13 @@
 #pragma once
 // The editor's test fixture: a fresh settings file for every test, a processor at 48 kHz, and
-// helpers to find controls and read the undo history.
+// helpers to find controls, read the undo history and wait for what arrives asynchronously.
 
 #include "editor/EditorRig.h"
 #include "look/HistoryPanel.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace keld::test
@@ -82,6 +83,32 @@ inline juce::String newestUndoLabel (juce::UndoManager& undo)
         return {};
     return names[0].upToFirstOccurrenceOf (juce::String::charToString (keld::tarn::ui::HistoryPanel::separator), false,
                                            false);
+}
+
+/** Lets the message loop run, so that asynchronous calls and modal callbacks arrive. */
+inline void pump (int milliseconds = 60)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Runs the message loop until `done` (however busy the machine), for at most ten seconds. */
+inline ::testing::AssertionResult pumpUntil (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return ::testing::AssertionFailure() << "still waiting after ten seconds";
+        pump (10);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+/** The modal component in front (a dialog, a question) if it is a `Type`, or nullptr. */
+template <typename Type>
+Type* modal()
+{
+    return dynamic_cast<Type*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
 }
 
 class EditorTest : public ::testing::Test

@@ -90,32 +90,6 @@ protected:
 
     int undoSteps() { return processor().undoManager.getUndoDescriptions().size(); }
 
-    /** Lets the message loop run, so that asynchronous calls and modal callbacks arrive. */
-    static void pump (int milliseconds = 60)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
-    /** Runs the message loop until `done` (however busy the machine), for at most ten seconds. */
-    static ::testing::AssertionResult pumpUntil (const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return ::testing::AssertionFailure() << "still waiting after ten seconds";
-            pump (10);
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    /** The modal component in front (a dialog, a question), or nullptr. */
-    template <typename Type>
-    static Type* modal()
-    {
-        return dynamic_cast<Type*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-    }
-
     /** The first component of `Type` inside `root` (depth first), or nullptr. */
     template <typename Type>
     static Type* findInside (juce::Component& root)
