@@ -85,8 +85,8 @@ stop_virtual_displays() {
     if [ "${#xvfb_files[@]}" -gt 0 ]; then rm -f "${xvfb_files[@]}"; fi
 }
 
-# Starts $1 displays and writes CTest's list of them (its
-# "displays" resource, ids display_<number>) into the file named by display_spec.
+# Starts $1 displays and writes CTest's list of them (its "displays" resource, ids
+# display_<number>) into the file named by display_spec.
 start_virtual_displays() {
     local count="$1" i file number atom ids=()
     trap stop_virtual_displays EXIT
