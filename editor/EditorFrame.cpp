@@ -152,7 +152,7 @@ void KeldTarnEditor::buildHeader()
     add (saveButton);
 
     midiKey.setTooltip (midiKeyTooltip);
-    midiKey.onClick = [this] { showMidiMenu(); };
+    midiKey.onClick = [this] { showMidiLinks(); };
     add (midiKey);
 
     for (const auto& k : iconKeys)

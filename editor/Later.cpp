@@ -3,12 +3,6 @@
 
 #include "editor/PluginEditor.h"
 
-// The MIDI menu.
-void KeldTarnEditor::showMidiMenu() {}
-
-// A control's MIDI LEARN menu (a popup-menu click on a control with a target).
-void KeldTarnEditor::showLearnMenu (int, juce::Component&) {}
-
 // The RANDOM dock, the RESET panel and the history panel (none is ever open until built).
 void KeldTarnEditor::toggleRandomDock() {}
 void KeldTarnEditor::toggleResetPanel() {}

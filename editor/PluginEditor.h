@@ -39,6 +39,7 @@ class KeldTarnProcessor;
       ModuleMenus.cpp      the tower view's module menus
       ViewMenu.cpp         the skin key's menu: skins and window sizes
       Calls.cpp            BOB, SINGLE and WRITE (a touch of the player's own)
+      MidiMenus.cpp        a control's MIDI LEARN menu and the MIDI key's menu
       Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
@@ -284,9 +285,20 @@ public:
     void myTouchWritten (const juce::String& calls);
 
     //==============================================================================================
+    // MIDI menus (MidiMenus.cpp; the menus themselves are in MidiMenus.h).
+
+    /** A popup-menu click on a control carrying `target`: its MIDI LEARN menu at `clicked`. */
+    void showLearnMenu (int target, juce::Component& clicked);
+
+    /** The MIDI key: the MIDI menu at the key, fresh at every click. */
+    void showMidiLinks();
+
+    /** The MIDI menu's result handler: nothing once the editor is gone. */
+    std::function<void (int)> midiLinksHandler();
+
+    //==============================================================================================
     // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
     // built in a file of its own.
-    void showMidiMenu();                  // the MIDI key
     void toggleRandomDock();              // the RANDOM key
     void toggleResetPanel();              // the RESET key
     void toggleHistory();                 // the HISTORY key
@@ -294,7 +306,6 @@ public:
     void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
     void chooseHarpClip();                // the harp page's LOAD A CLIP...
     void contentClicked (const juce::MouseEvent& e); // a press on the content's own area that opened no module menu
-    void showLearnMenu (int target, juce::Component& clicked); // a control's MIDI LEARN menu
     bool randomDockOpen() const;          // the Escape chain: what is open, and the thanks page
     bool resetPanelOpen() const;
     bool historyOpen() const;

@@ -139,7 +139,7 @@ TEST_F (PressRoutingOnScreen, OnlyTheRightPressesOpenAModuleMenuOrAGesture)
              { "right-click on BELLS' surface", &e.content, { 700, 220 }, ui::rightButton(), true, false },
              { "ctrl-click on ROPE's surface", &e.content, { 700, 340 }, ui::ctrlLeft(), true, false },
              { "right-click on TOWN's surface", &e.content, { 40, 620 }, ui::rightButton(), true, false },
-             { "right-click on a knob", &e.colourKnob, { 20, 20 }, ui::rightButton(), false, false },
+             { "right-click on a knob (its learn menu)", &e.colourKnob, { 20, 20 }, ui::rightButton(), true, false },
              { "right-click on a loom card", &e.content, e.rows[0].loomArea.getCentre().toFloat(), ui::rightButton(), false, false },
              { "right-click on the town strip", &e.content, e.townStrip.getCentre().toFloat(), ui::rightButton(), false, false },
              { "right-click on the header's surface", &e.content, { 30, 56 }, ui::rightButton(), false, true },
