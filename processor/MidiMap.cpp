@@ -227,10 +227,13 @@ void MidiMap::loadDefault()
 
 void MidiMap::forget (int target)
 {
-    const int link = target + 1;
+    // Only a slot still holding the target is cleared: a controller learned into one of them
+    // meanwhile by the audio thread keeps its new link.
     for (auto& slot : linkSlots)
-        if (slot.load() == link)
-            slot.store (0);
+    {
+        int expected = target + 1;
+        slot.compare_exchange_strong (expected, 0);
+    }
 
     saveDefault();
 }
