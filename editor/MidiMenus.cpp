@@ -14,7 +14,7 @@ namespace keld::tarn::ui
 {
 namespace
 {
-const juce::String cancelText = "CANCEL MIDI LEARN";
+const char* const cancelText = "CANCEL MIDI LEARN";
 
 bool learnWaits (const KeldTarnProcessor& processor)
 {
