@@ -58,6 +58,7 @@ void KeldTarnEditor::layoutContent()
 void KeldTarnEditor::layoutHeader()
 {
     const int w = brandWidth();
+    nameSpot.setBounds (20, 12, w + 8, 32);
     prevButton.setBounds (w + 38, 16, 24, 26);
     presetButton.setBounds (prevButton.getRight() + 26, 14, 160, 30);
     nextButton.setBounds (presetButton.getRight() + 2, 16, 24, 26);

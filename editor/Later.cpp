@@ -13,10 +13,6 @@ bool KeldTarnEditor::historyOpen() const { return false; }
 void KeldTarnEditor::randomFromMidi() {}
 void KeldTarnEditor::rebuildOpenDocks() {}
 
-// The thanks page (never showing until built).
-bool KeldTarnEditor::thanksShowing() const { return false; }
-void KeldTarnEditor::hideThanks() {}
-
 // The harp page's clip chooser.
 void KeldTarnEditor::chooseHarpClip() {}
 

@@ -5,8 +5,10 @@
 #include "look/IconKey.h"
 #include "look/Learnable.h"
 #include "look/LookAndFeel.h"
+#include "look/NameSpot.h"
 #include "look/SkinButton.h"
 #include "look/TakeChip.h"
+#include "look/ThanksPage.h"
 #include "tower/Cards.h"
 #include "tower/ViewSnapshot.h"
 
@@ -40,6 +42,7 @@ class KeldTarnProcessor;
       ViewMenu.cpp         the skin key's menu: skins and window sizes
       Calls.cpp            BOB, SINGLE and WRITE (a touch of the player's own)
       MidiMenus.cpp        a control's MIDI LEARN menu and the MIDI key's menu
+      Thanks.cpp           the name spot over the brand and the thanks page it opens
       Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
@@ -364,6 +367,11 @@ public:
     std::vector<std::pair<juce::Component*, juce::String>> knobLabels; // drawn under their knobs
 
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
+
+    // The thanks page and the spot over the brand that opens it (Thanks.cpp).
+    keld::thanks::NameSpot nameSpot;
+    keld::thanks::Page thanksPage { "KELD TARN" };
+
     std::unique_ptr<juce::PropertiesFile> settings;  // the editor's settings file
     std::unique_ptr<juce::FileChooser> chooser;      // the one file chooser open at a time
     std::unique_ptr<juce::AlertWindow> replaceQuestion; // SAVE's "replace it?", while it is asked
@@ -475,6 +483,7 @@ private:
     void buildTowerControls();
     void buildRingerRow (int ringer);
     void buildHarpPage();
+    void buildNameSpot();
     void restoreSettings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeldTarnEditor)
