@@ -186,6 +186,9 @@ void Page::showOver (juce::Component& host)
             setVisible (false);
         };
     setBounds (host.getLocalBounds());
+    // Whatever repaints behind the page while it shows (the live tower display, the loom cards)
+    // is then drawn from the page's image instead of painting the page again.
+    setBufferedToImage (true);
     setVisible (true);
     scroll = 0.0f;
     clock = 0.0f;
@@ -402,6 +405,7 @@ void Page::visibilityChanged()
         return;
     stopTimer();
     hovered = -1;
+    setBufferedToImage (false); // the image goes with the page
 }
 
 //==================================================================================================

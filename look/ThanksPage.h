@@ -19,7 +19,8 @@ namespace keld::thanks
 
     The page animates only while it shows and its fade is still running: the 33 ms timer starts
     at every showing (66 ms once the clock passes 3 s) and stops when the last line and the footer
-    have faded in, so a page that stands still repaints nothing. Message thread only. */
+    have faded in, so a page that stands still repaints nothing. While it shows it keeps an image of
+    itself, so that what changes behind it costs no painting of the page. Message thread only. */
 class Page : public juce::Component, public juce::Timer
 {
 public:

@@ -383,6 +383,41 @@ TEST_F (ThanksShowing, TheClockRunsUntilTheFadeEndsThenTheTimerStops)
     EXPECT_FALSE (page.isTimerRunning());
 }
 
+TEST_F (ThanksShowing, WhatRepaintsBehindAShownPageDoesNotPaintItAgain)
+{
+    struct CountingPage : Page
+    {
+        using Page::Page;
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            Page::paint (g);
+        }
+    };
+    host.setSize (1000, 200);
+    juce::Component behind; // as the live tower display under the page
+    host.addAndMakeVisible (behind);
+    behind.setBounds (24, 64, 572, 300);
+    CountingPage counting { "KELD TARN" };
+    counting.showOver (host);
+    while (counting.isTimerRunning())
+        counting.timerCallback();
+
+    const auto first = paint (host);
+    EXPECT_EQ (counting.paints, 1);
+    behind.repaint();
+    EXPECT_EQ (differingPixels (paint (host), first), 0);
+    EXPECT_EQ (counting.paints, 1) << "drawn from the page's image";
+
+    EXPECT_TRUE (counting.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_GT (differingPixels (paint (host), first), 0);
+    EXPECT_EQ (counting.paints, 2) << "a change of its own paints it again";
+
+    counting.close();
+    EXPECT_EQ (counting.getCachedComponentImage(), nullptr) << "the image goes when the page does";
+}
+
 TEST_F (ThanksShowing, AfterThreeSecondsALongerFadeTicksAtSixtySixMilliseconds)
 {
     page.showOver (host);
