@@ -56,6 +56,7 @@ HistoryPanel::HistoryPanel (juce::UndoManager& manager) : undoManager (manager)
     list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (list);
+    lookAndFeelChanged();
 
     closeButton.getProperties().set ("style", "pill");
     closeButton.setTooltip ("Close HISTORY (ESC)");
@@ -89,7 +90,8 @@ void HistoryPanel::reload()
     redoNames = std::move (redo);
     makeRowTexts();
     list.updateContent();
-    list.scrollToEnsureRowIsOnscreen (currentRow());
+    if (list.getHeight() > 0) // before the first layout the list starts at the top (see resized)
+        list.scrollToEnsureRowIsOnscreen (currentRow());
     list.repaint();
 }
 
@@ -207,6 +209,16 @@ void HistoryPanel::resized()
     closeButton.setBounds (w - 92, h - 36, 76, 24);
     // The history was first read before the panel had its size: show the current row now.
     list.scrollToEnsureRowIsOnscreen (currentRow());
+}
+
+void HistoryPanel::lookAndFeelChanged()
+{
+    // The list's scroll bar in the skin's colours rather than the framework's (a skin change
+    // reaches every component through here).
+    const auto& p = currentPalette();
+    auto& bar = list.getVerticalScrollBar();
+    bar.setColour (juce::ScrollBar::thumbColourId, alpha (p.dim, 0x99));
+    bar.setColour (juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
 }
 
 bool HistoryPanel::keyPressed (const juce::KeyPress& key)

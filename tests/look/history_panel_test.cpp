@@ -237,6 +237,16 @@ TEST_F (HistoryPanelTest, PollsEvery200Milliseconds)
     EXPECT_EQ (panel->getTimerInterval(), 200);
 }
 
+TEST_F (HistoryPanelTest, OpenedWithAFewRedoStepsTheListStartsAtTheTop)
+{
+    for (int s = 0; s < 30; ++s)
+        step (HistoryPanel::name ("STEP " + juce::String (s + 1)));
+    for (int u = 0; u < 3; ++u)
+        manager.undo();
+    auto panel = makePanel();
+    EXPECT_EQ (panel->list.getViewport()->getViewPositionY(), 0) << "the redo steps above the current row show";
+}
+
 TEST_F (HistoryPanelTest, TheCurrentRowIsScrolledIntoView)
 {
     for (int s = 0; s < 50; ++s)
