@@ -402,8 +402,9 @@ TEST_F (LanesMenus, PopupClicksOpenTheMenusWhereTheySay)
     }
 
     // The step menu's THE WHOLE LANE... opens the lane menu.
+    const int before = steps();
     view.stepMenuChosen (harp::laneGate, 4, 1);
     EXPECT_TRUE (menuOpen());
-    EXPECT_EQ (steps(), 0);
+    EXPECT_EQ (steps(), before);
 }
 } // namespace
