@@ -20,7 +20,8 @@ float nextValue (const LanesView::LaneRange& range, float value, bool back)
 {
     const int lowest = (int) range.lowest;
     const int count = (int) range.highest - lowest + 1;
-    const int moved = (int) value + (back ? -1 : 1) - lowest;
+    const float held = std::isnan (value) ? range.lowest : juce::jlimit (range.lowest, range.highest, value);
+    const int moved = (int) held + (back ? -1 : 1) - lowest;
     return (float) (lowest + ((moved % count) + count) % count);
 }
 
