@@ -202,12 +202,6 @@ int columnOf (int step)
     return 148 + (int) ((float) step * 24.625f + 12.0f);
 }
 
-/** The first row of lane `lane` for the mouse. */
-int rowOf (int lane)
-{
-    return 38 + 25 * lane;
-}
-
 class DrawingSteps : public LanesViewTest
 {
 protected:
@@ -320,7 +314,9 @@ TEST_F (DrawingSteps, AClickStepsAStepOrSetsItFromTheHeight)
         EXPECT_TRUE (postedAreCurrent());
         ASSERT_EQ (statuses.size(), 1u);
         if (c.status != nullptr)
+        {
             EXPECT_EQ (statuses[0], c.status);
+        }
         EXPECT_FALSE (processor.laneEditBefore.has_value());
         EXPECT_FALSE (view.dragging);
     }
@@ -344,9 +340,13 @@ TEST_F (DrawingSteps, ADragDrawsARampWithNoGapsHoweverFarThePointerJumps)
     for (int i = 0; i < 32; ++i)
     {
         if (i < 2 || i > 9)
+        {
             EXPECT_EQ (step (harp::laneChance, i), 1.0f) << i;
+        }
         else if (i > 2)
+        {
             EXPECT_LT (step (harp::laneChance, i), step (harp::laneChance, i - 1)) << i; // falling, none skipped
+        }
     }
     EXPECT_NEAR (step (harp::laneChance, 2), LanesView::valueAtHeight (5, 166), 1.0e-6f);
     EXPECT_NEAR (step (harp::laneChance, 9), LanesView::valueAtHeight (5, 186), 1.0e-6f);
