@@ -1,3 +1,6 @@
+// The lanes view: its fifteen controls and their bindings, where its parts lie, the value rules
+// of the lanes, and its tooltips. Drawing, painting and the menus are in LanesView*.cpp.
+
 #include "harp_ui/LanesView.h"
 
 #include "harp_ui/LanesViewGeometry.h"
