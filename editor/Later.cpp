@@ -17,11 +17,3 @@ void KeldTarnEditor::rebuildOpenDocks() {}
 bool KeldTarnEditor::thanksShowing() const { return false; }
 void KeldTarnEditor::hideThanks() {}
 
-// The harp page's clip chooser.
-void KeldTarnEditor::chooseHarpClip() {}
-
-// Clicks on the tower view's cards and town strip (the editor's press handler passes on every
-// press on the content's own surface that opened no module menu), and clips dropped on the window.
-void KeldTarnEditor::contentClicked (const juce::MouseEvent&) {}
-bool KeldTarnEditor::isInterestedInFileDrag (const juce::StringArray&) { return false; }
-void KeldTarnEditor::filesDropped (const juce::StringArray&, int, int) {}
