@@ -1,5 +1,8 @@
 #include "editor/ClipFiles.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace keld::tarn::clips
 {
 bool isClipName (const juce::String& path)
@@ -21,6 +24,11 @@ juce::String problemWith (const juce::File& file)
         return status (file, "THE FILE IS GONE");
     if (file.isDirectory())
         return status (file, "A FOLDER, NOT A MIDI FILE");
+
+    // A pipe or a device is never opened: opening a pipe waits for a writer.
+    std::error_code error;
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return status (file, "NOT A MIDI FILE");
     if (! file.hasReadAccess())
         return status (file, "CAN'T OPEN THE FILE");
 

@@ -18,8 +18,9 @@ constexpr juce::int64 maxBytes = 8 * 1024 * 1024;
 bool isClipName (const juce::String& path);
 
 /** Why `file` cannot be read as a clip, as a status line ("CLIP  |  <FILE NAME>  |  <WHY>"): it is
-    gone, a folder, unreadable, empty or larger than `maxBytes`; empty when none of these holds.
-    Only the file's kind, size and access are asked, so nothing is opened (a pipe stays shut). */
+    gone, a folder, no plain file (a pipe, a device), unreadable, empty or larger than `maxBytes`;
+    empty when none of these holds. Only the file's kind, size and access are asked: nothing is
+    opened. */
 juce::String problemWith (const juce::File& file);
 
 /** The status line for `file` and `why`. */

@@ -27,11 +27,21 @@ inline juce::File writeGroove (const juce::File& file)
     return writeMidiFile (file, midi);
 }
 
-/** The open file dialog's browser, or nullptr. */
-inline juce::FileBrowserComponent* dialogBrowser()
+/** The browser of the clip dialog on screen, after checking that the dialog is titled `title` and
+    opens one file from `folder`; nullptr (a failure) without one. */
+inline juce::FileBrowserComponent* clipDialog (const juce::String& title, const juce::File& folder)
 {
     auto* dialog = modal<juce::FileChooserDialogBox>();
-    return dialog != nullptr ? DialogParts::findInside<juce::FileBrowserComponent> (*dialog) : nullptr;
+    auto* browser = dialog != nullptr ? DialogParts::findInside<juce::FileBrowserComponent> (*dialog) : nullptr;
+    if (browser == nullptr)
+    {
+        ADD_FAILURE() << "no file dialog on screen";
+        return nullptr;
+    }
+    EXPECT_EQ (dialog->getName(), title);
+    EXPECT_FALSE (browser->isSaveMode());
+    EXPECT_EQ (browser->getRoot(), folder);
+    return browser;
 }
 
 /** Closes the file dialog on screen with its button `text` ("Open", "Cancel"), and waits until it

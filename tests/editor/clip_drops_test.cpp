@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -181,6 +182,8 @@ TEST_F (ClipDrops, AFileThatIsNoClipGetsAStatusAndChangesNothing)
     writeSized (folder.getChildFile ("empty.mid"), 0);
     writeSized (folder.getChildFile ("huge.mid"), keld::tarn::clips::maxBytes + 1);
     writeSized (folder.getChildFile ("big.mid"), keld::tarn::clips::maxBytes); // as big as a clip may be: read, found wanting
+    // A pipe is never opened: opening one waits for a writer, and the window would hang.
+    ASSERT_EQ (mkfifo (folder.getChildFile ("pipe.mid").getFullPathName().toRawUTF8(), 0644), 0);
 
     struct Case
     {
@@ -194,6 +197,7 @@ TEST_F (ClipDrops, AFileThatIsNoClipGetsAStatusAndChangesNothing)
         { "gone.mid", "CLIP  |  GONE.MID  |  THE FILE IS GONE" },
         { "beats.mid", "CLIP  |  BEATS.MID  |  A FOLDER, NOT A MIDI FILE" },
         { "empty.mid", "CLIP  |  EMPTY.MID  |  THE FILE IS EMPTY" },
+        { "pipe.mid", "CLIP  |  PIPE.MID  |  NOT A MIDI FILE" },
         { "huge.mid", "CLIP  |  HUGE.MID  |  TOO BIG FOR A MIDI CLIP (OVER 8 MB)" },
     };
     if (geteuid() != 0) // the superuser reads any file
@@ -400,13 +404,7 @@ TEST_F (ClipDropsOnScreen, LoadAClipDrivesTheFrameworksDialogOntoTheHarpsLanes)
 
     // Cancelled: nothing.
     screen->click (e.harpPage->loadClipButton, { 10, 10 }, ui::leftButton());
-    auto* dialog = modal<juce::FileChooserDialogBox>();
-    ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (dialog->getName(), "A MIDI clip as the harp's pattern");
-    auto* browser = dialogBrowser();
-    ASSERT_NE (browser, nullptr);
-    EXPECT_FALSE (browser->isSaveMode());
-    EXPECT_EQ (browser->getRoot(), music);
+    ASSERT_NE (clipDialog ("A MIDI clip as the harp's pattern", music), nullptr);
     const auto start = sound();
     closeDialogWith ("Cancel");
     EXPECT_EQ (e.statusText, "");
@@ -414,9 +412,9 @@ TEST_F (ClipDropsOnScreen, LoadAClipDrivesTheFrameworksDialogOntoTheHarpsLanes)
     EXPECT_EQ (e.harpPage->page, 3);
 
     screen->click (e.harpPage->loadClipButton, { 10, 10 }, ui::leftButton());
-    dialog = modal<juce::FileChooserDialogBox>();
-    ASSERT_NE (dialog, nullptr);
-    dialogBrowser()->setFileName ("Riff.mid");
+    auto* browser = clipDialog ("A MIDI clip as the harp's pattern", music);
+    ASSERT_NE (browser, nullptr);
+    browser->setFileName ("Riff.mid");
     KeldTarnProcessor twin;
     const auto expected = twin.loadHarpClip (file);
     const int before = steps();

@@ -161,6 +161,8 @@ TEST_F (TowerClicks, PressesOutsideTheCardsAndTheStripChangeNothing)
                            juce::Point<float> ((float) loom.getCentreX(), (float) loom.getBottom() + 0.2f),
                            juce::Point<float> (500.0f, 30.0f) })
         press (at);
+    processor().editCardStep (0, -1);
+    processor().editCardStep (0, shown (0).length); // one past PLAIN's last step
     EXPECT_EQ (processor().makeStateTree().toXmlString(), sound);
     EXPECT_EQ (steps(), before);
 }
@@ -403,13 +405,8 @@ TEST_F (TowerClicksOnScreen, AnyClickOnTheTownStripOpensTheClipMenuAndItsDialogL
     // LOAD A CLIP AS CARD C...: down past TOWN, BELLS, CARD A and CARD B.
     screen->click (e.content, e.townStrip.getCentre().toFloat(), ui::leftButton());
     chooseInMenu (5);
-    auto* dialog = modal<juce::FileChooserDialogBox>();
-    ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (dialog->getName(), "Load a MIDI clip");
-    auto* browser = dialogBrowser();
+    auto* browser = clipDialog ("Load a MIDI clip", music);
     ASSERT_NE (browser, nullptr);
-    EXPECT_FALSE (browser->isSaveMode());
-    EXPECT_EQ (browser->getRoot(), music);
     browser->setFileName ("Knock.mid");
     const int before = steps();
     closeDialogWith ("Open");
