@@ -429,6 +429,18 @@ TEST_F (ClipDropsOnScreen, LoadAClipDrivesTheFrameworksDialogOntoTheHarpsLanes)
     EXPECT_TRUE (FileFacts::of (file) == facts);
 }
 
+TEST_F (ClipDropsOnScreen, AMenuAnsweredAfterTheEditorClosedDoesNothing)
+{
+    const auto file = writeGroove (clipFolder().getChildFile ("Late.mid"));
+    const auto start = sound();
+    editor().filesDropped ({ file.getFullPathName() }, 300, 200);
+    ASSERT_NE (openMenu(), nullptr);
+    rig.close();
+    chooseInMenu (1); // AS TOWN, with no editor left
+    EXPECT_EQ (sound(), start);
+    EXPECT_EQ (steps(), 0);
+}
+
 TEST_F (ClipDropsOnScreen, ADialogOpenWhenTheEditorClosesGoesWithIt)
 {
     editor().chooseHarpClip();
