@@ -143,8 +143,8 @@ void KeldTarnEditor::harpClipChosen (const juce::File& file)
 void KeldTarnEditor::openClipChooser (const juce::String& title, std::function<void (Editor&, const juce::File&)> chosen)
 {
     chooser = std::make_unique<juce::FileChooser> (title, clips::startFolder(), clips::patterns, false);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = juce::Component::SafePointer<Editor> (this), chosen = std::move (chosen)] (const juce::FileChooser& c)
+    const int mode = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    chooser->launchAsync (mode, [safe = juce::Component::SafePointer<Editor> (this), chosen = std::move (chosen)] (const juce::FileChooser& c)
                           {
                               if (safe != nullptr)
                                   chosen (*safe, c.getResult());

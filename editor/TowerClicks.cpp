@@ -11,6 +11,7 @@
 #include "processor/PluginProcessor.h"
 #include "tower/Params.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -100,7 +101,7 @@ void KeldTarnEditor::applyLoomChoice (int ringer, int result)
     if (result >= 1 && result <= 3)
         processorRef.fillCard (r, (juce::uint8) (result - 1));
     else if (result >= lengthBase)
-        processorRef.setCardLength (r, juce::jlimit (lengthBase + 1, lengthBase + keld::tarn::Card::maxSteps, result) - lengthBase);
+        processorRef.setCardLength (r, std::min (result - lengthBase, keld::tarn::Card::maxSteps));
 }
 
 //==================================================================================================
@@ -126,7 +127,8 @@ void KeldTarnEditor::showTownMenu()
 
 void KeldTarnEditor::applyTownChoice (int result)
 {
-    const int ringer = juce::jlimit (0, keld::tarn::numRingers - 1, result - (result >= townAsRingerClip ? townAsRingerClip : townAsCard));
+    const int first = result >= townAsRingerClip ? townAsRingerClip : townAsCard;
+    const int ringer = juce::jlimit (0, keld::tarn::numRingers - 1, result - first);
     if (result == townAsTown)
         chooseClip (KeldTarnProcessor::clipTown, 0);
     else if (result == townAsBells)
