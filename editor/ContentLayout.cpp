@@ -53,6 +53,9 @@ void KeldTarnEditor::layoutContent()
     layoutRope();
     layoutRingers();
     layoutTown();
+
+    if (historyPanel != nullptr)
+        historyPanel->setBounds (historyPanelBounds);
 }
 
 void KeldTarnEditor::layoutHeader()
@@ -201,6 +204,9 @@ void KeldTarnEditor::updateView()
         if (show)
             harpPage->toFront (false);
     }
+    // The open panels stay above the harp page.
+    if (historyPanel != nullptr)
+        historyPanel->toFront (false);
 
     if (settings != nullptr)
     {

@@ -2,6 +2,7 @@
 
 #include "editor/TowerPanel.h"
 #include "harp_ui/HarpPage.h"
+#include "look/HistoryPanel.h"
 #include "look/IconKey.h"
 #include "look/Learnable.h"
 #include "look/LookAndFeel.h"
@@ -42,6 +43,7 @@ class KeldTarnProcessor;
       MidiMenus.cpp        a control's MIDI LEARN menu and the MIDI key's menu
       TowerClicks.cpp      clicks on the loom cards and the town strip: drawing, card and clip menus
       ClipDrops.cpp        MIDI clips dropped on the window, and the harp's clip dialog (ClipFiles.h)
+      HistoryWiring.cpp    the HISTORY key's panel of undo steps
       Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
@@ -337,16 +339,20 @@ public:
     void openClipChooser (const juce::String& title, std::function<void (KeldTarnEditor&, const juce::File&)> chosen);
 
     //==============================================================================================
+    // The history panel (HistoryWiring.cpp): the undo steps, opened and closed by the HISTORY key,
+    // its own CLOSE and Escape; laid out at `historyPanelBounds` above every other view and dock.
+    void toggleHistory();                 // opens or closes the panel, the key's lit state following
+    bool historyOpen() const;             // whether the panel is open
+
+    //==============================================================================================
     // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
     // built in a file of its own.
     void toggleRandomDock();              // the RANDOM key
     void toggleResetPanel();              // the RESET key
-    void toggleHistory();                 // the HISTORY key
     void randomFromMidi();                // a learned RANDOM action: open the dock if closed, roll
     void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
     bool randomDockOpen() const;          // the Escape chain: what is open, and the thanks page
     bool resetPanelOpen() const;
-    bool historyOpen() const;
     bool thanksShowing() const;
     void hideThanks();
 
@@ -400,6 +406,9 @@ public:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> boxAttachments;
     std::vector<std::pair<juce::Component*, juce::String>> knobLabels; // drawn under their knobs
+
+    // The history panel while it is open (HistoryWiring.cpp); a child of `content`.
+    std::unique_ptr<keld::tarn::ui::HistoryPanel> historyPanel;
 
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
     std::unique_ptr<juce::PropertiesFile> settings;  // the editor's settings file
