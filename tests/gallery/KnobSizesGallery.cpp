@@ -2,20 +2,15 @@
 // variant: every row one size, every column one value, so that a glance down a column shows whether
 // the pointer and the value arc read the same value at every size. Rendered at 1x and 2x.
 #include "gallery/Gallery.h"
+#include "gallery/KnobCases.h"
 #include "gallery/Sheet.h"
 
 namespace
 {
+using keld::gallery::KnobCase;
 using keld::gallery::Sheet;
 
-struct KnobValue
-{
-    const char* caption;
-    double value;
-    bool bipolar, enabled;
-};
-
-const KnobValue knobValues[] = {
+const KnobCase knobValues[] = {
     { "0", 0.0, false, true },           { "0.25", 0.25, false, true }, { "0.5", 0.5, false, true },
     { "0.75", 0.75, false, true },       { "1", 1.0, false, true },     { "BIPOLAR 0.2", 0.2, true, true },
     { "BIPOLAR 0.8", 0.8, true, true },  { "DISABLED 0.6", 0.6, false, false },
@@ -34,17 +29,9 @@ std::unique_ptr<juce::Component> makeKnobSizes()
     auto sheet = std::make_unique<Sheet> ("KNOB SIZES", columns, rows, 84, 72);
     for (int r = 0; r < (int) std::size (knobSizes); ++r)
         for (int c = 0; c < (int) std::size (knobValues); ++c)
-        {
-            auto knob = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-            knob->setRange (0.0, 1.0);
-            knob->setValue (knobValues[c].value, juce::dontSendNotification);
-            if (knobValues[c].bipolar)
-                knob->getProperties().set ("bipolar", true);
-            knob->setEnabled (knobValues[c].enabled);
-            sheet->place (std::move (knob), r, c, { knobSizes[r], knobSizes[r] });
-        }
+            sheet->place (keld::gallery::makeKnob (knobValues[c]), r, c, { knobSizes[r], knobSizes[r] });
     return sheet;
 }
 
-const keld::gallery::Registration knobSizes_ { { "look-knob-sizes", 0, 0, { 1.0f, 2.0f }, makeKnobSizes } };
+const keld::gallery::Registration knobSizesView { { "look-knob-sizes", 0, 0, { 1.0f, 2.0f }, makeKnobSizes } };
 } // namespace
