@@ -53,6 +53,7 @@ void KeldTarnEditor::layoutContent()
     layoutRope();
     layoutRingers();
     layoutTown();
+    layoutDocks();
 }
 
 void KeldTarnEditor::layoutHeader()
@@ -201,6 +202,7 @@ void KeldTarnEditor::updateView()
         if (show)
             harpPage->toFront (false);
     }
+    frontDocks();
 
     if (settings != nullptr)
     {

@@ -3,15 +3,9 @@
 
 #include "editor/PluginEditor.h"
 
-// The RANDOM dock, the RESET panel and the history panel (none is ever open until built).
-void KeldTarnEditor::toggleRandomDock() {}
-void KeldTarnEditor::toggleResetPanel() {}
+// The history panel (never open until built).
 void KeldTarnEditor::toggleHistory() {}
-bool KeldTarnEditor::randomDockOpen() const { return false; }
-bool KeldTarnEditor::resetPanelOpen() const { return false; }
 bool KeldTarnEditor::historyOpen() const { return false; }
-void KeldTarnEditor::randomFromMidi() {}
-void KeldTarnEditor::rebuildOpenDocks() {}
 
 // The thanks page (never showing until built).
 bool KeldTarnEditor::thanksShowing() const { return false; }
