@@ -48,6 +48,8 @@ namespace roll
 {
 namespace
 {
+namespace h = keld::rowandel; // the harp's rows, spelled out: the tower has rows of the same names
+
 bool ticked (const juce::StringArray& names, const char* part)
 {
     return names.contains (part);
@@ -212,50 +214,45 @@ public:
 
     void mode()
     {
-        using namespace rowandel;
-        pick (rowMode, odds.pick, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }); // never CHORD
-        nudge (rowOctaves, 1.0f, 4.0f, 3.0f * odds.spread);
-        pick (rowOctDir, odds.minor, { 0, 0, 1, 2 });
+        pick (h::rowMode, odds.pick, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }); // never CHORD
+        nudge (h::rowOctaves, 1.0f, 4.0f, 3.0f * odds.spread);
+        pick (h::rowOctDir, odds.minor, { 0, 0, 1, 2 });
     }
 
     void time()
     {
-        using namespace rowandel;
         const float o = odds.spread;
-        pick (rowRate, odds.pick, { 2, 3, 5, 5, 5, 6, 7, 8, 8, 9 }); // 1/32 .. 1/4T
-        nudge (rowSwing, 0.0f, 0.7f, 0.7f * o);
-        nudge (rowGate, 0.12f, 1.4f, 1.28f * o);
-        nudge (rowRubber, -0.7f, 0.7f, 1.4f * o);
-        pick (rowRubberCycle, odds.minor, { 0, 1, 2, 2, 3 });
-        nudge (rowRatchetShape, -1.0f, 1.0f, 2.0f * o);
-        nudge (rowRatchetFade, 0.0f, 0.8f, 0.8f * o);
-        nudge (rowStrum, 0.0f, 1.0f, o);
+        pick (h::rowRate, odds.pick, { 2, 3, 5, 5, 5, 6, 7, 8, 8, 9 }); // 1/32 .. 1/4T
+        nudge (h::rowSwing, 0.0f, 0.7f, 0.7f * o);
+        nudge (h::rowGate, 0.12f, 1.4f, 1.28f * o);
+        nudge (h::rowRubber, -0.7f, 0.7f, 1.4f * o);
+        pick (h::rowRubberCycle, odds.minor, { 0, 1, 2, 2, 3 });
+        nudge (h::rowRatchetShape, -1.0f, 1.0f, 2.0f * o);
+        nudge (h::rowRatchetFade, 0.0f, 0.8f, 0.8f * o);
+        nudge (h::rowStrum, 0.0f, 1.0f, o);
     }
 
     void arc()
     {
-        using namespace rowandel;
-        switchAndPick (rowArcOn, rowArcBars, { 0, 1, 2, 2, 3 });
-        pick (rowArcShape, odds.pick, { 0, 1, 2, 3 });
-        nudge (rowArcDepth, 0.3f, 1.0f, 0.7f * odds.spread);
-        for (int row : { rowArcOctaves, rowArcVelocity, rowArcGate, rowArcOrnaments })
+        switchAndPick (h::rowArcOn, h::rowArcBars, { 0, 1, 2, 2, 3 });
+        pick (h::rowArcShape, odds.pick, { 0, 1, 2, 3 });
+        nudge (h::rowArcDepth, 0.3f, 1.0f, 0.7f * odds.spread);
+        for (int row : { h::rowArcOctaves, h::rowArcVelocity, h::rowArcGate, h::rowArcOrnaments })
             flip (row, odds.flag);
     }
 
     void hands()
     {
-        using namespace rowandel;
-        switchAndPick (rowHandsOn, rowHandsSplit, { 0, 1 });
-        pick (rowLeftOctave, odds.pick, { -2, -1, -1, 0, 1 });
+        switchAndPick (h::rowHandsOn, h::rowHandsSplit, { 0, 1 });
+        pick (h::rowLeftOctave, odds.pick, { -2, -1, -1, 0, 1 });
     }
 
     void canon()
     {
-        using namespace rowandel;
-        switchAndPick (rowCanonOn, rowCanonDelay, { 0, 1, 2, 3, 4, 5, 6, 7, 8 });
-        pick (rowCanonInterval, odds.pick, { 0, 1, 3, 4, 5 }); // 2 octaves .. a third down
-        flip (rowCanonInvert, odds.invert);
-        nudge (rowCanonVelocity, 0.35f, 0.95f, 0.6f * odds.spread);
+        switchAndPick (h::rowCanonOn, h::rowCanonDelay, { 0, 1, 2, 3, 4, 5, 6, 7, 8 });
+        pick (h::rowCanonInterval, odds.pick, { 0, 1, 3, 4, 5 }); // 2 octaves .. a third down
+        flip (h::rowCanonInvert, odds.invert);
+        nudge (h::rowCanonVelocity, 0.35f, 0.95f, 0.6f * odds.spread);
     }
 
 private:

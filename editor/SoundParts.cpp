@@ -34,14 +34,15 @@ const std::map<juce::String, const char*>& tips()
 /** The rows of each harp module, in table order. */
 const std::map<juce::String, std::vector<int>>& moduleRows()
 {
-    using namespace keld::rowandel;
+    namespace h = keld::rowandel; // spelled out: the tower has rows of the same names
     static const std::map<juce::String, std::vector<int>> table {
-        { "MODE", { rowMode, rowOctaves, rowOctDir } },
-        { "TIME", { rowRate, rowGate, rowSwing, rowStrum, rowRubber, rowRubberCycle, rowRatchetShape, rowRatchetFade } },
-        { "ARC", { rowArcOn, rowArcBars, rowArcShape, rowArcDepth, rowArcOctaves, rowArcVelocity, rowArcGate,
-                   rowArcOrnaments } },
-        { "HANDS", { rowHandsOn, rowHandsSplit, rowLeftOctave } },
-        { "CANON", { rowCanonOn, rowCanonDelay, rowCanonInterval, rowCanonInvert, rowCanonVelocity } },
+        { "MODE", { h::rowMode, h::rowOctaves, h::rowOctDir } },
+        { "TIME", { h::rowRate, h::rowGate, h::rowSwing, h::rowStrum, h::rowRubber, h::rowRubberCycle,
+                    h::rowRatchetShape, h::rowRatchetFade } },
+        { "ARC", { h::rowArcOn, h::rowArcBars, h::rowArcShape, h::rowArcDepth, h::rowArcOctaves, h::rowArcVelocity,
+                   h::rowArcGate, h::rowArcOrnaments } },
+        { "HANDS", { h::rowHandsOn, h::rowHandsSplit, h::rowLeftOctave } },
+        { "CANON", { h::rowCanonOn, h::rowCanonDelay, h::rowCanonInterval, h::rowCanonInvert, h::rowCanonVelocity } },
     };
     return table;
 }

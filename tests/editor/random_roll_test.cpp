@@ -250,6 +250,7 @@ void checkHarpRoll (const harp::Values& before, const harp::Values& after, const
     for (int row : { harp::rowArcOn, harp::rowHandsOn, harp::rowCanonOn })
         EXPECT_GE (after[(size_t) row], before[(size_t) row]) << "a module is never switched off";
 
+
     for (int lane = 0; lane < harp::numLanes; ++lane)
     {
         const bool rolled = ticked.contains (harp::laneNames[(size_t) lane]);
@@ -262,6 +263,30 @@ void checkHarpRoll (const harp::Values& before, const harp::Values& after, const
             EXPECT_TRUE (v >= laneRange[lane].first && v <= laneRange[lane].second) << lane << ": " << v;
         }
     }
+}
+
+/** At full amount every continuous row of a rolled module is nudged: it ends inside its bounds. */
+void checkNudgedRows (const harp::Values& after, const juce::StringArray& ticked)
+{
+    struct Bound
+    {
+        const char* part;
+        int row;
+        float lo, hi;
+    };
+    const Bound bounds[] = {
+        { "MODE", harp::rowOctaves, 1, 4 },          { "TIME", harp::rowSwing, 0, 0.7f },
+        { "TIME", harp::rowGate, 0.12f, 1.4f },      { "TIME", harp::rowRubber, -0.7f, 0.7f },
+        { "TIME", harp::rowRatchetShape, -1, 1 },    { "TIME", harp::rowRatchetFade, 0, 0.8f },
+        { "TIME", harp::rowStrum, 0, 1 },            { "ARC", harp::rowArcDepth, 0.3f, 1 },
+        { "CANON", harp::rowCanonVelocity, 0.35f, 0.95f },
+    };
+    for (const auto& b : bounds)
+        if (ticked.contains (b.part))
+            EXPECT_TRUE (after[(size_t) b.row] >= b.lo && after[(size_t) b.row] <= b.hi)
+                << harp::getParamSpec (b.row).name << " " << after[(size_t) b.row];
+    if (ticked.contains ("MODE"))
+        EXPECT_LE (after[harp::rowMode], 11.0f) << "always picked at full amount, never CHORD";
 }
 
 TEST (RandomRoll, HarpRollsKeepToTheirPartsAndRanges)
@@ -285,6 +310,8 @@ TEST (RandomRoll, HarpRollsKeepToTheirPartsAndRanges)
                 auto random = seeded (seed);
                 roll::rollHarp (after, now, ticked, amount, random);
                 checkHarpRoll (before, after, was, now, ticked);
+                if (amount >= 1.0f)
+                    checkNudgedRows (after, ticked);
                 if (::testing::Test::HasFailure())
                     FAIL() << "seed " << seed << ", amount " << amount << ", " << ticked.joinIntoString (" ");
             }
