@@ -94,11 +94,7 @@ RandomDock::RandomDock (std::vector<Chip> chipList, std::vector<Quick> quickList
     amount.setValue (defaultAmount, juce::dontSendNotification);
     amount.setDoubleClickReturnValue (true, defaultAmount);
     amount.setTooltip (amountTip);
-    shownAmount = amountText (defaultAmount);
-    amount.onValueChange = [this] {
-        shownAmount = amountText ((int) amount.getValue());
-        repaint();
-    };
+    amount.onValueChange = [this] { repaint(); };
     addChildComponent (amount);
     amount.setVisible (words.showAmount);
 
@@ -163,7 +159,7 @@ void RandomDock::setState (const juce::String& text)
         return;
     const int value = std::clamp (readLeadingInt (text.upToFirstOccurrenceOf ("|", false, false)), 0, 100);
     amount.setValue (value, juce::dontSendNotification);
-    shownAmount = amountText (value);
+    repaint();
     pick (juce::StringArray::fromTokens (text.fromFirstOccurrenceOf ("|", false, false), " ", ""));
 }
 
@@ -267,6 +263,12 @@ void RandomDock::paint (juce::Graphics& g)
         {
             g.setColour (secondary);
             g.drawText ("AMOUNT", s.getX() - 64, s.getY(), 58, s.getHeight(), juce::Justification::centredRight, true);
+        }
+        const int value = (int) amount.getValue();
+        if (value != shownValue)
+        {
+            shownValue = value;
+            shownAmount = amountText (value);
         }
         g.setColour (p.text);
         g.drawText (shownAmount, s.getRight() + 8, s.getY(), 90, s.getHeight(), juce::Justification::centredLeft, true);

@@ -112,7 +112,8 @@ private:
     void layoutChips (juce::Rectangle<int>& work);
     void layoutBottomRow();
 
-    juce::String shownAmount; // amountText of the slider's value, made when it changes
+    int shownValue = -1;      // the amount `shownAmount` was made for
+    juce::String shownAmount; // its words, made again only when the amount changed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RandomDock)
 };
