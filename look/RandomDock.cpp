@@ -22,6 +22,9 @@ void makePill (juce::Button& button, const juce::String& text, const juce::Strin
     button.setButtonText (text);
     button.setTooltip (tooltip);
     button.getProperties().set ("style", "pill");
+    // The keys stay with the dock: Return rolls and Escape closes whatever was clicked last
+    // (a focused button would take Return as a click of its own).
+    button.setWantsKeyboardFocus (false);
 }
 
 /** A decimal whole number read as atoi reads one (leading blanks, a sign, digits; anything else
@@ -94,6 +97,7 @@ RandomDock::RandomDock (std::vector<Chip> chipList, std::vector<Quick> quickList
     amount.setValue (defaultAmount, juce::dontSendNotification);
     amount.setDoubleClickReturnValue (true, defaultAmount);
     amount.setTooltip (amountTip);
+    amount.setWantsKeyboardFocus (false);
     amount.onValueChange = [this] { repaint(); };
     addChildComponent (amount);
     amount.setVisible (words.showAmount);

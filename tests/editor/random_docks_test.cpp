@@ -3,6 +3,7 @@
 // and the ORIGINAL / BACK TO RANDOM store as named undo steps, and a MIDI RANDOM through a real
 // processor block.
 #include "editor/DockTest.h"
+#include "editor/EditorWindow.h"
 
 #include "editor/EditorSettings.h"
 #include "tower/Params.h"
@@ -433,5 +434,58 @@ TEST_F (RandomDocks, AMidiRandomWithNothingTickedOpensTheDockOnly)
     EXPECT_TRUE (editor.randomDockOpen());
     EXPECT_EQ (steps(), stepsBefore);
     EXPECT_FALSE (processor().randomRequested);
+}
+} // namespace
+
+//==================================================================================================
+namespace
+{
+using keld::test::EditorWindowTest;
+using keld::test::ui::leftButton;
+
+class RandomDocksOnScreen : public EditorWindowTest
+{
+protected:
+    void clickOn (juce::Component& c) { screen->click (c, c.getLocalBounds().getCentre().toFloat(), leftButton()); }
+};
+
+/** A real click on ROLL: the press opens a gesture of its own, the roll names its step, and the
+    release and the later naming leave that name alone; one UNDO takes the whole roll back. */
+TEST_F (RandomDocksOnScreen, ClickingRollMakesOneNamedStep)
+{
+    auto& e = editor();
+    const auto before = keld::test::soundOf (rig.processor);
+    clickOn (e.randomKey);
+    ASSERT_TRUE (e.randomDockOpen());
+    settle();
+
+    clickOn (e.randomDock->rollButton);
+    run (400); // the parameter tree's timer and the late naming
+    EXPECT_EQ (newest(), "RANDOM  METHODS CARDS");
+    undo().undo();
+    EXPECT_TRUE (keld::test::sameSound (keld::test::soundOf (rig.processor), before));
+
+    // Return rolls even right after a chip was clicked (the chip takes no keys); Escape closes.
+    clickOn (*e.randomDock->chips[0]);
+    EXPECT_TRUE (key (juce::KeyPress::returnKey, {}));
+    EXPECT_EQ (newest(), "RANDOM  BELLS METHODS CARDS");
+    EXPECT_TRUE (e.randomDock->chips[0]->getToggleState());
+    EXPECT_TRUE (key (juce::KeyPress::escapeKey, {}));
+    EXPECT_TRUE (keld::test::pumpUntil ([&e] { return ! e.randomDockOpen(); }));
+}
+
+TEST_F (RandomDocksOnScreen, ClickingResetMakesOneNamedStep)
+{
+    auto& e = editor();
+    keld::test::setTower (rig.processor, keld::tarn::rowSwing, 0.6f);
+    settle();
+    clickOn (e.resetKey);
+    ASSERT_TRUE (e.resetPanelOpen());
+    clickOn (e.resetPanel->rollButton);
+    run (400);
+    EXPECT_EQ (newest(), "RESET  METHODS CARDS RINGERS ROPE");
+    EXPECT_EQ (rig.processor.towerRaw[keld::tarn::rowSwing]->load(), 0.0f);
+    undo().undo();
+    EXPECT_FLOAT_EQ (rig.processor.towerRaw[keld::tarn::rowSwing]->load(), 0.6f);
 }
 } // namespace
