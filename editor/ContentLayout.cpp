@@ -54,11 +54,15 @@ void KeldTarnEditor::layoutContent()
     layoutRingers();
     layoutTown();
     layoutDocks();
+
+    if (historyPanel != nullptr)
+        historyPanel->setBounds (historyPanelBounds);
 }
 
 void KeldTarnEditor::layoutHeader()
 {
     const int w = brandWidth();
+    nameSpot.setBounds (20, 12, w + 8, 32);
     prevButton.setBounds (w + 38, 16, 24, 26);
     presetButton.setBounds (prevButton.getRight() + 26, 14, 160, 30);
     nextButton.setBounds (presetButton.getRight() + 2, 16, 24, 26);
@@ -203,6 +207,9 @@ void KeldTarnEditor::updateView()
             harpPage->toFront (false);
     }
     frontDocks();
+    // The open panels stay above the harp page.
+    if (historyPanel != nullptr)
+        historyPanel->toFront (false);
 
     if (settings != nullptr)
     {

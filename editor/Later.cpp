@@ -3,14 +3,6 @@
 
 #include "editor/PluginEditor.h"
 
-// The history panel (never open until built).
-void KeldTarnEditor::toggleHistory() {}
-bool KeldTarnEditor::historyOpen() const { return false; }
-
-// The thanks page (never showing until built).
-bool KeldTarnEditor::thanksShowing() const { return false; }
-void KeldTarnEditor::hideThanks() {}
-
 // The harp page's clip chooser.
 void KeldTarnEditor::chooseHarpClip() {}
 

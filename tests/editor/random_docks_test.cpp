@@ -243,14 +243,16 @@ TEST_F (RandomDocks, RebuiltWheneverInstrumentChanges)
     EXPECT_FALSE (e.randomDockOpen());
 }
 
-TEST_F (RandomDocks, StaysAboveTheHarpPage)
+TEST_F (RandomDocks, StaysAboveTheHarpPageAndBelowTheHistory)
 {
     e.toggleRandomDock();
+    e.toggleHistory();
     setTower (processor(), tarn::rowInstrument, (float) tarn::instrumentHarp);
     e.timerCallback();
     ASSERT_TRUE (e.harpPageShowing());
     const auto& children = e.content.getChildren();
     EXPECT_GT (children.indexOf (e.randomDock.get()), children.indexOf (e.harpPage.get()));
+    EXPECT_GT (children.indexOf (e.historyPanel.get()), children.indexOf (e.randomDock.get()));
 }
 
 TEST_F (RandomDocks, RandomAndResetExcludeEachOther)
