@@ -65,18 +65,27 @@ void close (Editor& editor, const Role& role)
     slot.reset();
     (editor.*role.key).setToggleState (false, juce::dontSendNotification);
 }
+
+/** The first half of a toggle: closes the dock of `role` when it is open (true), else closes the
+    other one, so that at most one is open (false: open this one now). */
+bool closedOrMadeRoom (Editor& editor, const Role& role, const Role& other)
+{
+    if (editor.*role.slot != nullptr)
+    {
+        close (editor, role);
+        return true;
+    }
+    if (editor.*other.slot != nullptr)
+        (editor.*other.toggle)();
+    return false;
+}
 } // namespace
 
 //==================================================================================================
 void KeldTarnEditor::toggleRandomDock()
 {
-    if (randomDock != nullptr)
-    {
-        close (*this, randomRole);
+    if (closedOrMadeRoom (*this, randomRole, resetRole))
         return;
-    }
-    if (resetPanel != nullptr)
-        toggleResetPanel();
 
     auto dock = keld::tarn::parts::makeRandomDock (currentInstrument());
     dock->onRoll = [this] (const juce::StringArray& names, float amount) { rollParts (names, amount); };
@@ -87,13 +96,8 @@ void KeldTarnEditor::toggleRandomDock()
 
 void KeldTarnEditor::toggleResetPanel()
 {
-    if (resetPanel != nullptr)
-    {
-        close (*this, resetRole);
+    if (closedOrMadeRoom (*this, resetRole, randomRole))
         return;
-    }
-    if (randomDock != nullptr)
-        toggleRandomDock();
 
     auto panel = keld::tarn::parts::makeResetPanel (currentInstrument());
     panel->onRoll = [this] (const juce::StringArray& names, float) { resetParts (names); };

@@ -107,22 +107,26 @@ std::vector<juce::StringArray> selections (const juce::StringArray& all)
 }
 
 //==================================================================================================
+/** A row after a roll: finite, inside its range, whole unless real; equal to what it was unless a
+    ticked part owns it. */
+void checkRow (const keld::ParamSpec& s, float v, float was, bool mayChange)
+{
+    ASSERT_TRUE (std::isfinite (v)) << s.name;
+    EXPECT_GE (v, s.min) << s.name;
+    EXPECT_LE (v, s.max) << s.name;
+    if (s.kind != ParamKind::real)
+        EXPECT_TRUE (whole (v)) << s.name << " " << v;
+    if (! mayChange)
+        EXPECT_EQ (v, was) << s.name << " belongs to no ticked part";
+}
+
 void checkTowerRoll (const Values& before, const Values& after, const Material& was, const Material& now,
                      bool fromClip, const juce::StringArray& ticked)
 {
     const auto has = [&] (const char* part) { return ticked.contains (part); };
     for (int row = 0; row < numParams; ++row)
-    {
-        const auto& s = getParamSpec (row);
-        const float v = after[(size_t) row];
-        ASSERT_TRUE (std::isfinite (v)) << s.name;
-        EXPECT_GE (v, s.min) << s.name;
-        EXPECT_LE (v, s.max) << s.name;
-        if (s.kind != ParamKind::real)
-            EXPECT_TRUE (whole (v)) << s.name << " " << v;
-        if (row != ringerAOn && ! ticked.contains (partOf (row)))
-            EXPECT_EQ (v, before[(size_t) row]) << s.name << " belongs to no ticked part";
-    }
+        checkRow (getParamSpec (row), after[(size_t) row], before[(size_t) row],
+                  row == ringerAOn || ticked.contains (partOf (row)));
     EXPECT_EQ (after[ringerAOn], 1.0f) << "ringer A always rings";
 
     for (int r = 0; r < numRingers; ++r)
@@ -232,17 +236,7 @@ void checkHarpRoll (const harp::Values& before, const harp::Values& after, const
         owned.insert (harp::rowLanesOn); // a rolled lane plays: LANES goes on
 
     for (int row = 0; row < harp::numParams; ++row)
-    {
-        const auto& s = harp::getParamSpec (row);
-        const float v = after[(size_t) row];
-        ASSERT_TRUE (std::isfinite (v)) << s.name;
-        EXPECT_GE (v, s.min) << s.name;
-        EXPECT_LE (v, s.max) << s.name;
-        if (s.kind != ParamKind::real)
-            EXPECT_TRUE (whole (v)) << s.name << " " << v;
-        if (owned.count (row) == 0)
-            EXPECT_EQ (v, before[(size_t) row]) << s.name << " belongs to no ticked part";
-    }
+        checkRow (harp::getParamSpec (row), after[(size_t) row], before[(size_t) row], owned.count (row) > 0);
     if (after[harp::rowMode] != before[harp::rowMode])
         EXPECT_LE (after[harp::rowMode], 11.0f) << "never CHORD";
     if (after[harp::rowRate] != before[harp::rowRate])
