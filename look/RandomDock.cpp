@@ -98,7 +98,7 @@ RandomDock::RandomDock (std::vector<Chip> chipList, std::vector<Quick> quickList
     amount.setDoubleClickReturnValue (true, defaultAmount);
     amount.setTooltip (amountTip);
     amount.setWantsKeyboardFocus (false);
-    amount.onValueChange = [this] { repaint(); };
+    amount.onValueChange = [this] { repaint (amountTextArea()); };
     addChildComponent (amount);
     amount.setVisible (words.showAmount);
 
@@ -248,6 +248,12 @@ void RandomDock::layoutBottomRow()
     originalButton.setBounds (bottom.removeFromRight (originalButton.getToggleState() ? 128 : 92));
 }
 
+juce::Rectangle<int> RandomDock::amountTextArea() const
+{
+    const auto s = amount.getBounds();
+    return { s.getRight() + 8, s.getY(), 90, s.getHeight() };
+}
+
 //==================================================================================================
 void RandomDock::paint (juce::Graphics& g)
 {
@@ -266,7 +272,8 @@ void RandomDock::paint (juce::Graphics& g)
         if (wide)
         {
             g.setColour (secondary);
-            g.drawText ("AMOUNT", s.getX() - 64, s.getY(), 58, s.getHeight(), juce::Justification::centredRight, true);
+            static const juce::String word ("AMOUNT");
+            g.drawText (word, s.getX() - 64, s.getY(), 58, s.getHeight(), juce::Justification::centredRight, true);
         }
         const int value = (int) amount.getValue();
         if (value != shownValue)
@@ -275,7 +282,7 @@ void RandomDock::paint (juce::Graphics& g)
             shownAmount = amountText (value);
         }
         g.setColour (p.text);
-        g.drawText (shownAmount, s.getRight() + 8, s.getY(), 90, s.getHeight(), juce::Justification::centredLeft, true);
+        g.drawText (shownAmount, amountTextArea(), juce::Justification::centredLeft, true);
     }
 
     g.setFont (LookAndFeel::font (13.0f));

@@ -111,6 +111,8 @@ private:
     int layoutQuickRow (juce::Rectangle<int> row, int least, int gap);
     void layoutChips (juce::Rectangle<int>& work);
     void layoutBottomRow();
+    /** Where the amount's words are drawn, beside the slider. */
+    juce::Rectangle<int> amountTextArea() const;
 
     int shownValue = -1;      // the amount `shownAmount` was made for
     juce::String shownAmount; // its words, made again only when the amount changed
