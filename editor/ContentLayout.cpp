@@ -210,6 +210,9 @@ void KeldTarnEditor::updateView()
     // The open panels stay above the harp page.
     if (historyPanel != nullptr)
         historyPanel->toFront (false);
+    // So does the thanks page, whatever brought the harp page forward (a preset, UNDO, MIDI).
+    if (thanksPage.isVisible())
+        thanksPage.toFront (false);
 
     if (settings != nullptr)
     {

@@ -120,3 +120,18 @@ TEST_F (NameSpotInTheWindow, OpensOverTheHarpPageToo)
     EXPECT_EQ (editor().content.getChildren().getLast(), &page()) << "in front of the harp page";
 }
 } // namespace
+
+namespace
+{
+TEST_F (NameSpotInTheWindow, StaysInFrontWhenTheInstrumentChangesUnderIt)
+{
+    screen->click (spot(), middle(), ui::leftButton());
+    ASSERT_TRUE (editor().thanksShowing());
+    // A preset, UNDO or a MIDI action turns the harp on while the page shows.
+    setTower (processor(), keld::tarn::rowInstrument, (float) keld::tarn::instrumentHarp);
+    editor().timerCallback();
+    ASSERT_TRUE (editor().harpPageShowing());
+    EXPECT_TRUE (editor().thanksShowing());
+    EXPECT_EQ (editor().content.getChildren().getLast(), &page()) << "the harp page came up behind the page";
+}
+} // namespace
