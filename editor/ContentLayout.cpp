@@ -53,6 +53,7 @@ void KeldTarnEditor::layoutContent()
     layoutRope();
     layoutRingers();
     layoutTown();
+    layoutDocks();
 
     if (historyPanel != nullptr)
         historyPanel->setBounds (historyPanelBounds);
@@ -205,6 +206,7 @@ void KeldTarnEditor::updateView()
         if (show)
             harpPage->toFront (false);
     }
+    frontDocks();
     // The open panels stay above the harp page.
     if (historyPanel != nullptr)
         historyPanel->toFront (false);

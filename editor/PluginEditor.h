@@ -5,6 +5,7 @@
 #include "look/HistoryPanel.h"
 #include "look/IconKey.h"
 #include "look/Learnable.h"
+#include "look/RandomDock.h"
 #include "look/LookAndFeel.h"
 #include "look/NameSpot.h"
 #include "look/SkinButton.h"
@@ -43,11 +44,12 @@ class KeldTarnProcessor;
       ViewMenu.cpp         the skin key's menu: skins and window sizes
       Calls.cpp            BOB, SINGLE and WRITE (a touch of the player's own)
       MidiMenus.cpp        a control's MIDI LEARN menu and the MIDI key's menu
+      RandomDocks.cpp      the RANDOM dock: ROLL and ORIGINAL (the roll itself: RandomRoll.cpp)
+      ResetPanel.cpp       the RESET panel (the parts both work on: SoundParts.cpp)
       TowerClicks.cpp      clicks on the loom cards and the town strip: drawing, card and clip menus
       ClipDrops.cpp        MIDI clips dropped on the window, and the harp's clip dialog (ClipFiles.h)
       HistoryWiring.cpp    the HISTORY key's panel of undo steps
       Thanks.cpp           the name spot over the brand and the thanks page it opens
-      Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
 class KeldTarnEditor : public juce::AudioProcessorEditor,
@@ -304,6 +306,38 @@ public:
     std::function<void (int)> midiLinksHandler();
 
     //==============================================================================================
+    // The RANDOM dock (RandomDocks.cpp) and the RESET panel (ResetPanel.cpp): one dock class in two
+    // roles, at most one of them open, built for the INSTRUMENT of the moment.
+    void toggleRandomDock();              // the RANDOM key, Escape, its CLOSE
+    void toggleResetPanel();              // the RESET key, Escape, its CANCEL
+    bool randomDockOpen() const;
+    bool resetPanelOpen() const;
+    void randomFromMidi();                // a learned RANDOM action: open the dock if closed, roll
+    void rebuildOpenDocks();              // an open dock or panel built again for INSTRUMENT now
+
+    /** ROLL: the ticked parts `names` drawn afresh by `amount` (0..1) as one undo step named
+        "RANDOM  " and the names; the sound before the first roll is kept for ORIGINAL. */
+    void rollParts (const juce::StringArray& names, float amount);
+
+    /** ORIGINAL / BACK TO RANDOM: switches between the sound before the rolls and the last roll,
+        one undo step each. */
+    void switchOriginal();
+
+    /** RESET: the ticked parts `names` back to their defaults as one undo step named "RESET  "
+        and the names; "NOTHING TICKED" when there are none. */
+    void resetParts (const juce::StringArray& names);
+
+    /** The tick's share: the ORIGINAL button follows the processor's RANDOM stores, and an open
+        dock or panel is built again when INSTRUMENT changed (by a key, UNDO, a preset, MIDI or
+        the host). */
+    void pollDocks();
+
+    /** Gives the open dock or panel its place (layoutContent), or brings it above the harp page
+        (updateView). */
+    void layoutDocks();
+    void frontDocks();
+
+    //==============================================================================================
     // The tower view's clicks (TowerClicks.cpp) and MIDI clips (ClipDrops.cpp). Menus and dialogs
     // open asynchronously; their answers go to the functions below through a safe pointer, so
     // nothing happens once the editor is gone. Tests call those functions directly. A clip's use
@@ -348,14 +382,7 @@ public:
     bool historyOpen() const;             // whether the panel is open
 
     //==============================================================================================
-    // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
-    // built in a file of its own.
-    void toggleRandomDock();              // the RANDOM key
-    void toggleResetPanel();              // the RESET key
-    void randomFromMidi();                // a learned RANDOM action: open the dock if closed, roll
-    void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
-    bool randomDockOpen() const;          // the Escape chain: what is open, and the thanks page
-    bool resetPanelOpen() const;
+    // The thanks page (Thanks.cpp), for the Escape chain.
     bool thanksShowing() const;
     void hideThanks();
 
@@ -409,6 +436,10 @@ public:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> boxAttachments;
     std::vector<std::pair<juce::Component*, juce::String>> knobLabels; // drawn under their knobs
+
+    // The RANDOM dock and the RESET panel while open, and the INSTRUMENT they were built for.
+    std::unique_ptr<keld::tarn::ui::RandomDock> randomDock, resetPanel;
+    int dockInstrument = -1;
 
     // The history panel while it is open (HistoryWiring.cpp); a child of `content`.
     std::unique_ptr<keld::tarn::ui::HistoryPanel> historyPanel;
