@@ -2,6 +2,7 @@
 // display, the window. Without a display it plays without a window until it is told to quit.
 #include "processor/standalone/MainWindow.h"
 #include "processor/standalone/PluginHolder.h"
+#include "processor/standalone/WindowManagerAtoms.h"
 
 #include <atomic>
 #include <csignal>
@@ -128,6 +129,8 @@ private:
             quit();
     }
 
+    // Made with the application, before the framework opens the display, and kept while it runs.
+    WindowManagerAtoms windowManagerAtoms;
     juce::ApplicationProperties properties;
     std::unique_ptr<PluginHolder> holder;
     std::unique_ptr<MainWindow> window;
