@@ -43,6 +43,7 @@ void KeldTarnEditor::timerCallback()
         pollTowerView (takeMoved);
     }
     expireStatus();
+    showFrameNotice();
 }
 
 void KeldTarnEditor::pollTowerView (bool takeMoved)

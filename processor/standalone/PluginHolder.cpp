@@ -243,6 +243,17 @@ void PluginHolder::askUserToLoadState()
                      TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!"));
 }
 
+bool PluginHolder::isAudioDeviceRunning() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying();
+}
+
+juce::String PluginHolder::getStandingNotice() const
+{
+    return isAudioDeviceRunning() ? juce::String() : juce::String (noAudioDeviceNotice);
+}
+
 void PluginHolder::showAudioSettingsDialog()
 {
     if (auto* open = settingsDialog.getComponent())

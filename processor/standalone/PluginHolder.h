@@ -63,6 +63,17 @@ public:
     void askUserToLoadState();
     void showAudioSettingsDialog() override;
 
+    /** Whether an audio device is open and running: the instrument's clock runs on its
+        callbacks, so without one nothing plays. */
+    bool isAudioDeviceRunning() const;
+
+    /** `noAudioDeviceNotice` while no audio device runs, else empty. */
+    juce::String getStandingNotice() const override;
+
+    /** The status line's notice while no audio device runs, and where to choose one. */
+    static constexpr const char* noAudioDeviceNotice =
+        "NO AUDIO DEVICE  |  NOTHING PLAYS UNTIL ONE RUNS  |  CHOOSE ONE IN OPTIONS > AUDIO/MIDI SETTINGS";
+
     /** Writes the processor's state blob into `file`, or reads one from it; false when the file
         cannot be written or read. */
     bool saveStateTo (const juce::File& file);
