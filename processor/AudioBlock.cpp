@@ -1,9 +1,9 @@
 // The processor's audio block: the main road from held keys to rung and played notes.
 //
 // Once per block, in this order: the MIDI filter, the MIDI-learn pass, the parameter copy (one
-// tempo for both instruments, with what the learn pass moved), the playhead, silent audio, the change of instrument (the note-offs
-// of the instrument that was left), the tower's share, the harp's share and the hand-over of the
-// last engine's output as the block's MIDI. Nothing here allocates, waits or throws: the buffers
+// tempo for both instruments, with what the learn pass moved), the playhead, silent audio, the
+// change of instrument (the note-offs of the instrument that was left), the tower's share, the
+// harp's share and the hand-over of the last engine's output as the block's MIDI. Nothing here allocates, waits or throws: the buffers
 // are sized in prepareToPlay and exchanged rather than copied where the data allows.
 
 #include "processor/PluginProcessor.h"
