@@ -87,6 +87,7 @@ KeldTarnEditor::KeldTarnEditor (KeldTarnProcessor& p)
 
     addAndMakeVisible (content);
     addAndMakeVisible (tooltipWindow);
+    buildNameSpot();
 
     buildHeader();
     processorRef.statusCallback = [this] (const juce::String& text) { showStatus (text); };

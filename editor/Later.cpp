@@ -3,25 +3,10 @@
 
 #include "editor/PluginEditor.h"
 
-// The RANDOM dock, the RESET panel and the history panel (none is ever open until built).
+// The RANDOM dock and the RESET panel (neither is ever open until built).
 void KeldTarnEditor::toggleRandomDock() {}
 void KeldTarnEditor::toggleResetPanel() {}
-void KeldTarnEditor::toggleHistory() {}
 bool KeldTarnEditor::randomDockOpen() const { return false; }
 bool KeldTarnEditor::resetPanelOpen() const { return false; }
-bool KeldTarnEditor::historyOpen() const { return false; }
 void KeldTarnEditor::randomFromMidi() {}
 void KeldTarnEditor::rebuildOpenDocks() {}
-
-// The thanks page (never showing until built).
-bool KeldTarnEditor::thanksShowing() const { return false; }
-void KeldTarnEditor::hideThanks() {}
-
-// The harp page's clip chooser.
-void KeldTarnEditor::chooseHarpClip() {}
-
-// Clicks on the tower view's cards and town strip (the editor's press handler passes on every
-// press on the content's own surface that opened no module menu), and clips dropped on the window.
-void KeldTarnEditor::contentClicked (const juce::MouseEvent&) {}
-bool KeldTarnEditor::isInterestedInFileDrag (const juce::StringArray&) { return false; }
-void KeldTarnEditor::filesDropped (const juce::StringArray&, int, int) {}
