@@ -104,6 +104,10 @@ public:
     /** Sets the status line's text; it stays up to 5 s (longer while MIDI learn waits). */
     void showStatus (const juce::String& text);
 
+    /** Shows the standalone frame's standing notice (no audio device runs) whenever the status
+        line has nothing else to say, and takes it away as soon as it no longer holds. Polled. */
+    void showFrameNotice();
+
     /** Makes `skin` current for the whole program, stores it in the settings and redraws the
         window in it, laying the header out again (the brand's width depends on the face). */
     void applySkin (keld::tarn::Skin skin);
@@ -457,6 +461,7 @@ public:
 
     juce::String statusText;             // the status line
     juce::uint32 statusStamp = 0;        // millisecond counter when it was set
+    juce::String frameNotice;            // the frame's standing notice, while the status line shows it
     keld::tarn::ViewSnapshot towerView {}; // the editor's copy of the tower's display state
     juce::Rectangle<int> bellsPanel, ropePanel, ringersPanel, townPanel;
 

@@ -44,6 +44,7 @@ void KeldTarnEditor::timerCallback()
         pollTowerView (takeMoved);
     }
     expireStatus();
+    showFrameNotice();
 }
 
 void KeldTarnEditor::pollTowerView (bool takeMoved)

@@ -142,12 +142,19 @@ public:
     void reportStatus (const juce::String& text);
 
     /** The MIDI-learn pass over an incoming block: every event goes through the MIDI map, which
-        learns controllers, moves mapped parameters and posts actions and program changes. The
-        events stay in the buffer. Audio thread. */
+        learns controllers, moves mapped parameters (their own values; the timer tells their
+        listeners) and posts actions and program changes. The events stay in the buffer. Audio
+        thread. */
     void applyMidiLearn (juce::MidiBuffer& midi);
 
-    /** The message-thread half of MIDI learn, run by the timer: saves and reports a learned link,
-        loads a program change, carries out a MIDI action. Message thread. */
+    /** The block's copy of every parameter value into `towerValues` and `harpValues` (the harp's
+        TEMPO is the tower's), with the values controllers moved that the parameter tree has not
+        taken yet. Audio thread. */
+    void copyParameterValues();
+
+    /** The message-thread half of MIDI learn, run by the timer: tells the host and the editor of
+        the parameters controllers moved, saves and reports a learned link, loads a program
+        change, carries out a MIDI action. Message thread. */
     void runMidi();
 
     /** The upper-case name of a MIDI learn target: a tower row's name, "HARP " and a harp row's
