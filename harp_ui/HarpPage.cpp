@@ -27,11 +27,6 @@ HarpPage::HarpPage (KeldTarnProcessor& owner, std::function<void (const juce::St
 
 HarpPage::~HarpPage() = default;
 
-void HarpPage::visibilityChanged()
-{
-    panel.followShowing();
-}
-
 //==================================================================================================
 void HarpPage::choice (juce::ComboBox& box, int index, const juce::String& tooltip, int onPage)
 {

@@ -74,8 +74,6 @@ public:
     ~HarpPage() override;
 
     void paint (juce::Graphics&) override;
-    /** Lets the harp panel's timer run only while the page shows. */
-    void visibilityChanged() override;
     void mouseDown (const juce::MouseEvent&) override;
     bool hitTest (int x, int y) override;
     void resized() override;

@@ -28,36 +28,24 @@ bool sameView (const ViewSnapshot& a, const ViewSnapshot& b)
 } // namespace
 
 HarpPanel::HarpPanel (KeldTarnProcessor& owner)
-    : processor (owner)
+    : processor (owner),
+      frames (this, [this] { frame (juce::Time::getMillisecondCounterHiRes()); })
 {
     // A snapshot made by default holds the empty picture: no strings, lastRightString -1,
     // cycleSteps 1, arcPhase -1.
     setOpaque (false);
     setInterceptsMouseClicks (false, false);
-    startTimer (25);
 }
 
-HarpPanel::~HarpPanel()
-{
-    stopTimer();
-}
+HarpPanel::~HarpPanel() = default;
 
-void HarpPanel::timerCallback()
+bool HarpPanel::frame (double now)
 {
-    if (isShowing())
-        update();
-}
-
-void HarpPanel::followShowing()
-{
-    bool visible = true;
-    for (const juce::Component* c = this; c != nullptr && visible; c = c->getParentComponent())
-        visible = c->isVisible();
-
-    if (! visible)
-        stopTimer();
-    else if (! isTimerRunning())
-        startTimer (25);
+    if (now - lastLook < updateMs || ! isShowing())
+        return false;
+    lastLook = now;
+    update (now);
+    return true;
 }
 
 bool HarpPanel::update()

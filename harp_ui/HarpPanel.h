@@ -31,17 +31,19 @@ juce::String noteName (int note);
 
     Cost: it repaints only while something on it moves or changed (a new copy, a changed setting
     that its lines show, a strike still fading, the hand still travelling), so a still panel
-    repaints nothing; its timer runs only while the panel and its page are visible. Its paint
+    repaints nothing. It keeps no timer of its own: it looks at the snapshot on the display's
+    frames (which the window's peer counts anyway), at the first frame at least 25 ms after its
+    last look, and only while it is showing; so it adds no wake-up to an idle window. Its paint
     draws only what meets the clip region, and keeps its paths and texts between paints. */
-class HarpPanel : public juce::Component, private juce::Timer
+class HarpPanel : public juce::Component
 {
 public:
     explicit HarpPanel (KeldTarnProcessor& processor);
     ~HarpPanel() override;
 
     /** Copies the snapshot, keeps or lets go of vanished strings, notes new hits, and repaints
-        when anything on the panel moves or changed. Called by the timer while the panel is
-        showing. Returns true when it asked for a repaint. */
+        when anything on the panel moves or changed. Called about every 25 ms while the panel is
+        showing (see `frame`). Returns true when it asked for a repaint. */
     bool update();
 
     /** `update` with `now` as the time in milliseconds (the high-resolution counter's). */
@@ -58,18 +60,13 @@ public:
     /** The hint as drawn now: why the harp is silent, or empty. */
     juce::String hint() const;
 
-    /** Starts the timer when the panel and every parent are visible, stops it otherwise. The
-        page calls it when it is shown or hidden; the panel when it is moved or shown itself. */
-    void followShowing();
-
-    /** Whether the timer runs (it does only while the panel can show). */
-    bool polling() const { return isTimerRunning(); }
-
-    void visibilityChanged() override { followShowing(); }
-    void parentHierarchyChanged() override { followShowing(); }
+    /** A frame of the display at `now`: calls `update` when the panel is showing and at least
+        `updateMs` have passed since the last look; returns whether it did. */
+    bool frame (double now);
 
     static constexpr int maxStrings = ViewSnapshot::maxStrings;
     static constexpr double lingerMs = 1500.0;
+    static constexpr double updateMs = 25.0;
 
     //==============================================================================================
     // Members, in declaration order.
@@ -115,7 +112,6 @@ private:
         float t (int i) const noexcept { return n <= 1 ? 40.0f : 40.0f + 0.42f * s * (float) i / (float) (n - 1); }
     };
 
-    void timerCallback() override;
     void linger (double now);
     void followStringSet();
     void noteHits (double now);
@@ -150,6 +146,9 @@ private:
         juce::Font line, name, heading;
     };
     std::unique_ptr<Fonts> fonts;
+
+    double lastLook = 0.0;
+    juce::VBlankAttachment frames; // last: it calls `frame` until it goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarpPanel)
 };

@@ -1,11 +1,12 @@
 // The window's cost while nothing plays: a still window repaints nothing on either view, the harp
-// panel's timer runs only while the harp page shows, and the paints of the content, the harp page
+// panel looks at the harp only while the harp page shows, and the paints of the content, the harp page
 // and the harp panel draw only what meets the clip region they are given (a repaint of a small
 // area, or of the see-through harp panel, does not draw everything behind it).
 #include "EditorTest.h"
 
 #include "harp/Params.h"
 #include "tower/Params.h"
+#include "ui/UiHarness.h"
 
 namespace
 {
@@ -63,20 +64,23 @@ protected:
     }
 };
 
-TEST_F (IdleTest, TheHarpPanelsTimerRunsOnlyWhileTheHarpPageShows)
+TEST_F (IdleTest, TheHarpPanelLooksAtTheHarpOnlyWhileTheHarpPageShows)
 {
+    if (! keld::test::ui::hasDisplay())
+        GTEST_SKIP() << "needs a display";
     auto& editor = open();
-    rig.setVisible (true);
+    keld::test::ui::OnScreen screen (rig);
+    auto& panel = editor.harpPage->panel;
     EXPECT_FALSE (editor.harpPageShowing());
-    EXPECT_FALSE (editor.harpPage->panel.polling());
+    EXPECT_FALSE (panel.frame (1000.0));
 
     setTower (processor(), keld::tarn::rowInstrument, (float) keld::tarn::instrumentHarp);
     editor.timerCallback();
-    EXPECT_TRUE (editor.harpPage->panel.polling());
+    EXPECT_TRUE (panel.frame (2000.0));
 
     setTower (processor(), keld::tarn::rowInstrument, (float) keld::tarn::instrumentTower);
     editor.timerCallback();
-    EXPECT_FALSE (editor.harpPage->panel.polling());
+    EXPECT_FALSE (panel.frame (3000.0));
 }
 
 TEST_F (IdleTest, AStillHarpPageRepaintsNothingOnceTheStrikesHaveFaded)

@@ -597,20 +597,23 @@ TEST_F (HarpPanelTest, AHeldChordLightsTheStruckStringsAndAStillPanelStopsRepain
     EXPECT_FALSE (panel.update (now + 50.0));
 }
 
-TEST_F (HarpPanelTest, ItsTimerRunsOnlyWhileItAndItsParentsAreVisible)
+TEST_F (HarpPanelTest, ItLooksAtTheSnapshotOnFramesOnlyWhileShowingAndEveryTwentyFiveMs)
 {
-    juce::Component page;
-    page.addChildComponent (panel);
-    EXPECT_FALSE (panel.polling()); // added hidden
-    panel.setVisible (true);
-    EXPECT_FALSE (panel.polling()); // the page is still hidden
-    page.setVisible (true);
-    panel.followShowing();           // what the harp page does when it is shown
-    EXPECT_TRUE (panel.polling());
-    page.setVisible (false);
-    panel.followShowing();
-    EXPECT_FALSE (panel.polling());
-    page.removeChildComponent (&panel);
+    if (! keld::test::ui::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+    publish (strings ({ 60, 64 }));
+    panel.setSize (572, 244);
+    EXPECT_FALSE (panel.frame (1000.0)); // not on screen: nothing copied
+    EXPECT_EQ (panel.view.stringCount, 0);
+
+    keld::test::ui::OnScreen screen (panel);
+    EXPECT_TRUE (panel.frame (2000.0));
+    EXPECT_EQ (panel.view.stringCount, 2);
+    EXPECT_FALSE (panel.frame (2010.0)); // the next frame, too soon
+    EXPECT_FALSE (panel.frame (2024.9));
+    EXPECT_TRUE (panel.frame (2030.0));
+    panel.setVisible (false);
+    EXPECT_FALSE (panel.frame (3000.0));
 }
 
 TEST_F (HarpPanelTest, APaintDrawsOnlyTheStringsThatMeetItsClip)
