@@ -7,6 +7,8 @@
 #
 #   bench/window_cpu.sh [seconds per case, default 20] [build folder, default build]
 #
+# KELD_APP=/path/to/app measures another build of the app (an older one, to compare) instead.
+#
 # It builds the app and its helper (keld_window_state, which writes the app's saved state with the
 # chosen INSTRUMENT) first. Needs Xvfb and xwininfo (Debian: xvfb, x11-utils).
 set -euo pipefail
@@ -17,7 +19,7 @@ build="$(cd "$here" && realpath -m "${2:-build}")"
 settle=5
 
 cmake --build "$build" --parallel 3 --target KeldTarn_Standalone keld_window_state >/dev/null
-app="$build/app/KELD TARN"
+app="${KELD_APP:-$build/app/KELD TARN}"
 helper="$build/bench/keld_window_state"
 ticks=$(getconf CLK_TCK)
 
