@@ -86,6 +86,7 @@ KeldTarnEditor::KeldTarnEditor (KeldTarnProcessor& p)
 
     addAndMakeVisible (content);
     addAndMakeVisible (tooltipWindow);
+    buildNameSpot();
 
     buildHeader();
     processorRef.statusCallback = [this] (const juce::String& text) { showStatus (text); };

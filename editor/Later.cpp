@@ -3,19 +3,13 @@
 
 #include "editor/PluginEditor.h"
 
-// The RANDOM dock, the RESET panel and the history panel (none is ever open until built).
+// The RANDOM dock and the RESET panel (neither is ever open until built).
 void KeldTarnEditor::toggleRandomDock() {}
 void KeldTarnEditor::toggleResetPanel() {}
-void KeldTarnEditor::toggleHistory() {}
 bool KeldTarnEditor::randomDockOpen() const { return false; }
 bool KeldTarnEditor::resetPanelOpen() const { return false; }
-bool KeldTarnEditor::historyOpen() const { return false; }
 void KeldTarnEditor::randomFromMidi() {}
 void KeldTarnEditor::rebuildOpenDocks() {}
-
-// The thanks page (never showing until built).
-bool KeldTarnEditor::thanksShowing() const { return false; }
-void KeldTarnEditor::hideThanks() {}
 
 // The harp page's clip chooser.
 void KeldTarnEditor::chooseHarpClip() {}

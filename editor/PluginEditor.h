@@ -2,11 +2,14 @@
 
 #include "editor/TowerPanel.h"
 #include "harp_ui/HarpPage.h"
+#include "look/HistoryPanel.h"
 #include "look/IconKey.h"
 #include "look/Learnable.h"
 #include "look/LookAndFeel.h"
+#include "look/NameSpot.h"
 #include "look/SkinButton.h"
 #include "look/TakeChip.h"
+#include "look/ThanksPage.h"
 #include "tower/Cards.h"
 #include "tower/ViewSnapshot.h"
 
@@ -40,6 +43,8 @@ class KeldTarnProcessor;
       ViewMenu.cpp         the skin key's menu: skins and window sizes
       Calls.cpp            BOB, SINGLE and WRITE (a touch of the player's own)
       MidiMenus.cpp        a control's MIDI LEARN menu and the MIDI key's menu
+      HistoryWiring.cpp    the HISTORY key's panel of undo steps
+      Thanks.cpp           the name spot over the brand and the thanks page it opens
       Later.cpp            hooks for what later work fills in (each does nothing until then)
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
@@ -297,18 +302,22 @@ public:
     std::function<void (int)> midiLinksHandler();
 
     //==============================================================================================
+    // The history panel (HistoryWiring.cpp): the undo steps, opened and closed by the HISTORY key,
+    // its own CLOSE and Escape; laid out at `historyPanelBounds` above every other view and dock.
+    void toggleHistory();                 // opens or closes the panel, the key's lit state following
+    bool historyOpen() const;             // whether the panel is open
+
+    //==============================================================================================
     // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
     // built in a file of its own.
     void toggleRandomDock();              // the RANDOM key
     void toggleResetPanel();              // the RESET key
-    void toggleHistory();                 // the HISTORY key
     void randomFromMidi();                // a learned RANDOM action: open the dock if closed, roll
     void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
     void chooseHarpClip();                // the harp page's LOAD A CLIP...
     void contentClicked (const juce::MouseEvent& e); // a press on the content's own area that opened no module menu
     bool randomDockOpen() const;          // the Escape chain: what is open, and the thanks page
     bool resetPanelOpen() const;
-    bool historyOpen() const;
     bool thanksShowing() const;
     void hideThanks();
 
@@ -363,7 +372,15 @@ public:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> boxAttachments;
     std::vector<std::pair<juce::Component*, juce::String>> knobLabels; // drawn under their knobs
 
+    // The history panel while it is open (HistoryWiring.cpp); a child of `content`.
+    std::unique_ptr<keld::tarn::ui::HistoryPanel> historyPanel;
+
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
+
+    // The thanks page and the spot over the brand that opens it (Thanks.cpp).
+    keld::thanks::NameSpot nameSpot;
+    keld::thanks::Page thanksPage { "KELD TARN" };
+
     std::unique_ptr<juce::PropertiesFile> settings;  // the editor's settings file
     std::unique_ptr<juce::FileChooser> chooser;      // the one file chooser open at a time
     std::unique_ptr<juce::AlertWindow> replaceQuestion; // SAVE's "replace it?", while it is asked
@@ -475,6 +492,7 @@ private:
     void buildTowerControls();
     void buildRingerRow (int ringer);
     void buildHarpPage();
+    void buildNameSpot();
     void restoreSettings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeldTarnEditor)
