@@ -85,9 +85,10 @@ void harpPanelUpdatePaint (benchmark::State& state)
 }
 BENCHMARK (harpPanelUpdatePaint)->ArgsProduct ({ { 1000, 1750 }, { 0, 1 } })->ArgNames ({ "width", "space" })->Unit (benchmark::kMicrosecond);
 
-/** One repaint of the panel's area in the window, as the platform paints it: the window's
-    background, the content's header strip (nothing under the page), whatever of the tower view's
-    children lies under the page, the page behind the panel, and the panel. */
+/** One repaint of the panel's area in the window, as the platform paints it, with its 48 strings
+    at rest: the window's background, the content (nothing of the tower view under the page),
+    whatever of the tower view's children lies under the page, the page behind the panel, and the
+    panel. */
 void harpPanelRepaintInWindow (benchmark::State& state)
 {
     HarpInFront window ((int) state.range (0), (int) state.range (1));
