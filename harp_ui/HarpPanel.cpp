@@ -75,7 +75,10 @@ bool HarpPanel::update (double now)
     askedTexts = texts;
     askedMoving = isMoving;
     if (repaintNow)
+    {
+        refreshTexts(); // here rather than in the paint, which then makes nothing anew
         repaint();
+    }
     return repaintNow;
 }
 
@@ -325,7 +328,8 @@ void HarpPanel::paintAt (juce::Graphics& g, double now)
                                                  LookAndFeel::heading (15.0f) });
     refreshTexts();
 
-    LookAndFeel::drawPanel (g, getLocalBounds().toFloat(), 4.0f, "01  THE HARP");
+    static const juce::String title ("01  THE HARP");
+    LookAndFeel::drawPanel (g, getLocalBounds().toFloat(), 4.0f, title);
     paintStatus (g);
 
     const auto geometry = strings();
