@@ -10,12 +10,3 @@ bool KeldTarnEditor::randomDockOpen() const { return false; }
 bool KeldTarnEditor::resetPanelOpen() const { return false; }
 void KeldTarnEditor::randomFromMidi() {}
 void KeldTarnEditor::rebuildOpenDocks() {}
-
-// The harp page's clip chooser.
-void KeldTarnEditor::chooseHarpClip() {}
-
-// Clicks on the tower view's cards and town strip (the editor's press handler passes on every
-// press on the content's own surface that opened no module menu), and clips dropped on the window.
-void KeldTarnEditor::contentClicked (const juce::MouseEvent&) {}
-bool KeldTarnEditor::isInterestedInFileDrag (const juce::StringArray&) { return false; }
-void KeldTarnEditor::filesDropped (const juce::StringArray&, int, int) {}

@@ -43,6 +43,8 @@ class KeldTarnProcessor;
       ViewMenu.cpp         the skin key's menu: skins and window sizes
       Calls.cpp            BOB, SINGLE and WRITE (a touch of the player's own)
       MidiMenus.cpp        a control's MIDI LEARN menu and the MIDI key's menu
+      TowerClicks.cpp      clicks on the loom cards and the town strip: drawing, card and clip menus
+      ClipDrops.cpp        MIDI clips dropped on the window, and the harp's clip dialog (ClipFiles.h)
       HistoryWiring.cpp    the HISTORY key's panel of undo steps
       Thanks.cpp           the name spot over the brand and the thanks page it opens
       Later.cpp            hooks for what later work fills in (each does nothing until then)
@@ -302,6 +304,44 @@ public:
     std::function<void (int)> midiLinksHandler();
 
     //==============================================================================================
+    // The tower view's clicks (TowerClicks.cpp) and MIDI clips (ClipDrops.cpp). Menus and dialogs
+    // open asynchronously; their answers go to the functions below through a safe pointer, so
+    // nothing happens once the editor is gone. Tests call those functions directly. A clip's use
+    // is a `KeldTarnProcessor::ClipUse` (town, bells, card, ringer clip) with ringer 0..3.
+
+    /** A press on the content's own surface: a loom card draws (plain click) or opens its menu
+        (popup click), the town strip opens the clip menu; anywhere else nothing. */
+    void contentClicked (const juce::MouseEvent& e);
+
+    void showLoomMenu (int ringer);       // the card menu of ringer 0..3, at the mouse
+    juce::PopupMenu loomMenu (int ringer) const;
+    /** The card menu's answer: 1 to 3 fill the card (UNDER, OVER, KNOT), 100 + n gives it n steps. */
+    void applyLoomChoice (int ringer, int result);
+
+    void showTownMenu();                  // the MIDI clips menu, at the mouse
+    juce::PopupMenu townMenu() const;
+    /** The clips menu's answer: a dialog for a clip's use, or the clip's bells let go. */
+    void applyTownChoice (int result);
+    void letGoOfClipBells();
+
+    /** A dialog for one clip, read as `use` for `ringer` when chosen. */
+    void chooseClip (int use, int ringer);
+    /** A clip chosen or dropped (none when cancelled): read as `use`, or why it cannot be. */
+    void clipChosen (const juce::File& file, int use, int ringer);
+
+    /** The menu of what a dropped clip becomes, at `where` in the editor. */
+    void showClipMenu (const juce::File& file, juce::Point<int> where);
+    juce::PopupMenu clipMenu (const juce::File& file) const;
+    void applyClipChoice (const juce::File& file, int result);
+
+    void chooseHarpClip();                // the harp page's LOAD A CLIP...: a dialog
+    /** A clip chosen for the harp's lanes (none when cancelled); the harp page turns to its lanes. */
+    void harpClipChosen (const juce::File& file);
+
+    /** Opens a clip dialog in the editor's one chooser slot; `chosen` gets its answer. */
+    void openClipChooser (const juce::String& title, std::function<void (KeldTarnEditor&, const juce::File&)> chosen);
+
+    //==============================================================================================
     // The history panel (HistoryWiring.cpp): the undo steps, opened and closed by the HISTORY key,
     // its own CLOSE and Escape; laid out at `historyPanelBounds` above every other view and dock.
     void toggleHistory();                 // opens or closes the panel, the key's lit state following
@@ -314,8 +354,6 @@ public:
     void toggleResetPanel();              // the RESET key
     void randomFromMidi();                // a learned RANDOM action: open the dock if closed, roll
     void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
-    void chooseHarpClip();                // the harp page's LOAD A CLIP...
-    void contentClicked (const juce::MouseEvent& e); // a press on the content's own area that opened no module menu
     bool randomDockOpen() const;          // the Escape chain: what is open, and the thanks page
     bool resetPanelOpen() const;
     bool thanksShowing() const;

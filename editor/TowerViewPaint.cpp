@@ -160,8 +160,7 @@ void KeldTarnEditor::paintLoom (juce::Graphics& g, int ringer) const
     using namespace keld::tarn;
     const int r = juce::jlimit (0, numRingers - 1, ringer);
     const auto value = [this, r] (int field) { return raw (ringerRow (r, field)); };
-    const auto card = makeCard ((CardKind) (int) value (fieldCard), (int) value (fieldPulses), (int) value (fieldSteps),
-                                (int) value (fieldRotate), processorRef.currentHeld.material.cards[(size_t) r]);
+    const auto card = processorRef.shownCard (r);
     const bool on = value (fieldOn) > 0.5f;
     const auto& seen = towerView.ringers[(size_t) r];
 

@@ -210,6 +210,24 @@ public:
         cannot be read changes nothing. Message thread. */
     juce::String loadClip (const juce::File& file, ClipUse use, int index);
 
+    // Drawing on the loom cards (CardEdits.cpp). Each edit starts from the card ringer `ringer`
+    // (limited to 0..3) shows, makes the result its own card and its CARD MINE, as one named undo
+    // step. Message thread.
+
+    /** The card ringer `ringer` shows and rings: its CARD, PULSES, STEPS and ROTATE over its own
+        card. */
+    keld::tarn::Card shownCard (int ringer) const;
+
+    /** Turns step `step` (UNDER > OVER > KNOT > UNDER); a step outside the card does nothing. */
+    void editCardStep (int ringer, int step);
+
+    /** Sets every step of the card to `value` (0 UNDER, 1 OVER, 2 KNOT), its length unchanged. */
+    void fillCard (int ringer, juce::uint8 value);
+
+    /** Gives the card `length` steps (limited to 1..32): added steps repeat the pattern, a
+        shorter length cuts it. */
+    void setCardLength (int ringer, int length);
+
     /** The playhead values one block works with. */
     using BlockPlayhead = keld::Playhead;
 
@@ -282,6 +300,8 @@ private:
     /** A harp sound was loaded: INSTRUMENT becomes THE HARP where it was THE TOWER. */
     void letTheHarpPlay();
     void flushParametersToUndo();
+    /** Stores `card` as ringer `ringer`'s own card with CARD MINE, as one undo step `label`. */
+    void makeOwnCard (int ringer, const keld::tarn::Card& card, const juce::String& label);
     void setUpMidiMap();
     void drainQueue (keld::tarn::TakeFifo& fifo, bool record);
 
