@@ -3,8 +3,11 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/PollingHelpers.h"
 #include "processor/PluginProcessor.h"
 #include "tower/Params.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -206,6 +209,7 @@ void KeldTarnEditor::updateView()
         if (show)
             harpPage->toFront (false);
     }
+    showTowerView (! harpPageShowing());
     frontDocks();
     // The open panels stay above the harp page.
     if (historyPanel != nullptr)
@@ -220,4 +224,32 @@ void KeldTarnEditor::updateView()
         settings->saveIfNeeded();
     }
     content.repaint();
+}
+
+void KeldTarnEditor::gatherTowerViewChildren()
+{
+    std::vector<const juce::Component*> others { &nameSpot, &prevButton, &nextButton, &presetButton, &saveButton,
+                                                 &midiKey, &skinButton, &randomKey, &undoKey, &redoKey,
+                                                 &historyKey, &resetKey, &viewFlip, &writeButton, harpPage.get(),
+                                                 randomDock.get(), resetPanel.get(), historyPanel.get(), &thanksPage };
+    for (const auto& key : instrumentButtons)
+        others.push_back (&key);
+    for (const auto& row : rows)
+        others.insert (others.end(), { &row.pulsesKnob, &row.stepsKnob, &row.rotateKnob, &row.strumKnob,
+                                       &row.reverseButton, &row.rekeyButton });
+
+    towerViewChildren.clear();
+    for (auto* child : content.getChildren())
+        if (std::find (others.begin(), others.end(), child) == others.end())
+            towerViewChildren.push_back (child);
+}
+
+void KeldTarnEditor::showTowerView (bool shown)
+{
+    towerViewShown = shown;
+    for (auto* child : towerViewChildren)
+        keld::tarn::poll::setShown (*child, shown);
+    for (int ringer = 0; ringer < keld::tarn::numRingers; ++ringer)
+        showRingerRow (ringer);
+    showWriteButton();
 }

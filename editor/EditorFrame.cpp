@@ -121,9 +121,9 @@ KeldTarnEditor::KeldTarnEditor (KeldTarnProcessor& p)
         settings->saveIfNeeded();
     };
 
+    gatherTowerViewChildren();
     updateView();
     watchGestures();
-    startTimer (33);
 }
 
 KeldTarnEditor::~KeldTarnEditor()

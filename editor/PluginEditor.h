@@ -34,7 +34,8 @@ class KeldTarnProcessor;
       TowerControls.cpp    the control makers, the tower's controls, ringer rows, instrument keys
       ContentLayout.cpp    rectangles of the content, scaling, the view in front
       TowerViewPaint.cpp   the tower view's painting
-      Polling.cpp          the 33 ms look at the processor (HarpPolling.cpp: while the harp page shows)
+      Polling.cpp          the look at the processor, at most every 33 ms on the display's frames
+                           (HarpPolling.cpp: while the harp page shows)
       TowerPanel.h/.cpp    the live tower display, a component of its own
       Presets.cpp          the preset menu, SAVE and stepping through the programs
       Takes.cpp            TAKE: recording and writing takes (the file itself: TakeFile.cpp)
@@ -53,8 +54,7 @@ class KeldTarnProcessor;
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
 class KeldTarnEditor : public juce::AudioProcessorEditor,
-                       public juce::FileDragAndDropTarget,
-                       public juce::Timer
+                       public juce::FileDragAndDropTarget
 {
 public:
     using Box = keld::tarn::ui::Learnable<juce::ComboBox>;
@@ -73,7 +73,18 @@ public:
     void resized() override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
-    void timerCallback() override;
+
+    /** The poll (Polling.cpp): one look at the processor that brings the window up to date. The
+        editor keeps no timer for it: `frame` calls it on the display's frames, which the window's
+        peer counts anyway, so an idle window wakes no more often than the peer does. Tests call it
+        directly. */
+    void timerCallback();
+
+    /** A frame of the display at `now` (milliseconds, the high-resolution counter's): polls when
+        at least `pollMs` have passed since the last poll; returns whether it did. */
+    bool frame (double now);
+
+    static constexpr double pollMs = 33.0;
 
     //==============================================================================================
     /** The tower view's component: 1000 x 640 units, parent of every control of the window. */
@@ -153,6 +164,18 @@ public:
 
     /** Whether the harp page is the view on screen (else the tower view is). */
     bool harpPageShowing() const;
+
+    /** The tower view's own children, those the harp page covers: every child of the content but
+        the header's keys, the harp page and what opens later over both views (docks, panels, the
+        thanks page), and but the ringers' optional knobs and keys and WRITE, which follow the
+        tower's settings as well. Gathered once the window is built. */
+    std::vector<juce::Component*> towerViewChildren;
+
+    /** Shows or hides the tower view's children (with the ringers' optional controls and WRITE as
+        the settings have them); `updateView` hides them under the harp page, so that nothing of
+        the tower view paints or looks behind it. */
+    void showTowerView (bool shown);
+    bool towerViewShown = true;
 
     //==============================================================================================
     // The tower view's painting (TowerViewPaint.cpp); Content::paint calls them in this order.
@@ -552,6 +575,8 @@ private:
     void showPresetName();
     void showRingerRow (int ringer);
     void dimBellsControls();
+    void showWriteButton();
+    void gatherTowerViewChildren();
     void pollTowerView (bool takeMoved);
     void repaintChangedLooms();
     void repaintChangedTown();
@@ -568,6 +593,9 @@ private:
     void buildHarpPage();
     void buildNameSpot();
     void restoreSettings();
+
+    double lastPoll = 0.0; // when `frame` last polled
+    juce::VBlankAttachment frames { this, [this] { frame (juce::Time::getMillisecondCounterHiRes()); } }; // last: it calls `frame` until it goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeldTarnEditor)
 };

@@ -1,6 +1,7 @@
-// The editor's 33 ms look at the processor: the window follows what presets, undo, automation, MIDI
-// and the audio thread changed. Everything is compared first and written only when it differs, so
-// a tick in which nothing changed repaints and writes nothing.
+// The editor's look at the processor, at most every 33 ms on the display's frames: the window
+// follows what presets, undo, automation, MIDI and the audio thread changed. Everything is compared
+// first and written only when it differs, so a tick in which nothing changed repaints and writes
+// nothing.
 
 #include "editor/PluginEditor.h"
 
@@ -12,6 +13,15 @@
 using keld::tarn::poll::dimmed;
 using keld::tarn::poll::fadeTo;
 using keld::tarn::poll::setShown;
+
+bool KeldTarnEditor::frame (double now)
+{
+    if (now - lastPoll < pollMs)
+        return false;
+    lastPoll = now;
+    timerCallback();
+    return true;
+}
 
 void KeldTarnEditor::timerCallback()
 {
@@ -55,13 +65,20 @@ void KeldTarnEditor::pollTowerView (bool takeMoved)
     }
     repaintChangedLooms();
     repaintChangedTown();
+    // The tower panel looks on the same frame, so that what both repaint is painted at once.
+    towerPanel.look (juce::Time::getMillisecondCounter());
     takeButton.setToggleState (processorRef.takeRunning, juce::dontSendNotification);
     if (takeMoved)
     {
         takeChip.repaint();
         content.repaint (takeButton.getBounds()); // the record dot
     }
-    setShown (writeButton, (int) raw (keld::tarn::rowTouch) == 8); // TOUCH is MINE
+    showWriteButton();
+}
+
+void KeldTarnEditor::showWriteButton()
+{
+    setShown (writeButton, towerViewShown && (int) raw (keld::tarn::rowTouch) == 8); // TOUCH is MINE
 }
 
 // The tower view's live drawing (loom cards, town strip, record dot) is repainted where what it is
@@ -114,12 +131,13 @@ void KeldTarnEditor::showRingerRow (int ringer)
     const bool clip = method == Ringing::clip;
     const bool fire = method == Ringing::fire;
     const bool euclid = (int) raw (ringerRow (ringer, fieldCard)) == (int) CardKind::euclid;
+    const bool view = towerViewShown; // under the harp page they stay hidden
 
     for (auto* euclidKnob : { &row.pulsesKnob, &row.stepsKnob, &row.rotateKnob })
-        setShown (*euclidKnob, euclid && ! clip);
-    setShown (row.strumKnob, fire && ! euclid);
-    setShown (row.reverseButton, clip);
-    setShown (row.rekeyButton, clip);
+        setShown (*euclidKnob, view && euclid && ! clip);
+    setShown (row.strumKnob, view && fire && ! euclid);
+    setShown (row.reverseButton, view && clip);
+    setShown (row.rekeyButton, view && clip);
 
     juce::Component* dimmable[] = { &row.methodBox, &row.cardBox, &row.rateBox, &row.octaveKnob, &row.gateKnob,
                                     &row.velocityKnob, &row.channelKnob, &row.shiftKnob, &row.pulsesKnob,

@@ -55,7 +55,6 @@ int placeOf (const std::array<std::uint8_t, ViewSnapshot::maxBells>& row, int pl
 TowerPanel::TowerPanel (KeldTarnProcessor& p) : processor (p)
 {
     setOpaque (false);
-    startTimer (33);
 }
 
 TowerPanel::~TowerPanel() = default;
@@ -85,10 +84,12 @@ bool TowerPanel::flashing (juce::uint32 now) const
     return now - lastCallTime < flashMs;
 }
 
-void TowerPanel::timerCallback()
+bool TowerPanel::look (juce::uint32 now)
 {
-    if (isShowing() && refresh (juce::Time::getMillisecondCounter()))
-        repaint();
+    if (! isShowing() || ! refresh (now))
+        return false;
+    repaint();
+    return true;
 }
 
 bool TowerPanel::refresh (juce::uint32 now)

@@ -15,9 +15,11 @@ namespace keld::tarn::ui
 
     The panel reads the tower's display snapshot itself: each paint copies it whole under the
     engine's view lock (held for the copy alone), so painting never waits on the audio thread and
-    the audio thread never waits on it. Its 33 ms timer repaints it, while it shows, when the
-    snapshot has changed or a call's 400 ms flash ends: a still tower costs nothing. */
-class TowerPanel : public juce::Component, private juce::Timer
+    the audio thread never waits on it. It keeps no timer: the editor's poll, which looks at the
+    tower view at most every 33 ms on the display's frames, lets it look too (`look`), and it
+    repaints, while it shows, when the snapshot has changed or a call's 400 ms flash ends. A still
+    tower costs nothing, and the panel neither looks nor paints under the harp page. */
+class TowerPanel : public juce::Component
 {
 public:
     explicit TowerPanel (KeldTarnProcessor& processor);
@@ -45,10 +47,13 @@ public:
         bar, the touch and the day. */
     static juce::String line2 (const ViewSnapshot& view, int ringer);
 
-    /** The timer's look at the tower at time `now` (milliseconds): whether the panel must be
-        painted again because the snapshot changed or a call's flash began or ended since the last
-        look. */
+    /** A look at the tower at time `now` (milliseconds): whether the panel must be painted again
+        because the snapshot changed or a call's flash began or ended since the last look. */
     bool refresh (juce::uint32 now);
+
+    /** The editor's poll's look at time `now` (milliseconds): while the panel is showing, `refresh`
+        and a repaint when it asks for one. Returns whether it repainted. */
+    bool look (juce::uint32 now);
 
     /** The rectangle of ringer `ringer`'s tab in a panel `width` wide. */
     static juce::Rectangle<int> tabBounds (int width, int ringer);
@@ -61,15 +66,14 @@ public:
     juce::uint32 lastCallTime = 0; // millisecond counter when a call was last seen taken
 
 private:
-    void timerCallback() override;
     bool flashing (juce::uint32 now) const;
     void paintTabs (juce::Graphics&) const;
     void paintBells (juce::Graphics&, float slot) const;
     void paintRows (juce::Graphics&, float slot) const;
     void paintLines (juce::Graphics&, juce::uint32 now) const;
 
-    ViewSnapshot seen {};        // the snapshot as the timer last saw it
-    bool flashSeen = false;      // whether the timer last saw the call flash on
+    ViewSnapshot seen {};        // the snapshot as the last look saw it
+    bool flashSeen = false;      // whether the last look saw the call flash on
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TowerPanel)
 };
