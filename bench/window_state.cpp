@@ -1,6 +1,8 @@
 // For bench/window_cpu.sh: writes the standalone app's settings file with a saved state whose
 // INSTRUMENT is the one asked for (0 THE TOWER, 1 THE HARP, 2 TOWER INTO HARP), so that the app
-// opens on that instrument's view. Usage: keld_window_state <settings file> <instrument>
+// opens on that instrument's view; with "jack", also a device setup that plays through JACK's
+// output "system" at 48 kHz in blocks of 512 (the JACK server is the caller's).
+// Usage: keld_window_state <settings file> <instrument> [jack]
 #include "processor/PluginProcessor.h"
 #include "tower/Params.h"
 
@@ -8,9 +10,10 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    const bool jack = argc == 4 && juce::String (argv[3]) == "jack";
+    if (argc != 3 && ! jack)
     {
-        std::cerr << "usage: keld_window_state <settings file> <instrument 0..2>\n";
+        std::cerr << "usage: keld_window_state <settings file> <instrument 0..2> [jack]\n";
         return 2;
     }
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -26,5 +29,15 @@ int main (int argc, char** argv)
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     juce::PropertiesFile settings (juce::File (juce::String (argv[1])), options);
     settings.setValue ("filterState", state.toBase64Encoding());
+    if (jack)
+    {
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "JACK");
+        setup.setAttribute ("audioOutputDeviceName", "system");
+        setup.setAttribute ("audioInputDeviceName", "");
+        setup.setAttribute ("audioDeviceRate", 48000);
+        setup.setAttribute ("audioDeviceBufferSize", 512);
+        settings.setValue ("audioSetup", &setup);
+    }
     return settings.saveIfNeeded() ? 0 : 1;
 }
