@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The window's cost, at rest and playing: starts the built app ("build/app/KELD TARN") on a private
 # virtual display with a temporary HOME, once per case, lets it settle, then reads the process's
-# CPU time from /proc over some seconds and prints it as % of one core. Started by hand, never by
-# CTest:
+# CPU time from /proc over some seconds and prints it as % of one core, twice: as the kernel's tick
+# accounting has it (/proc/PID/stat, which misses much of a program that wakes briefly many times
+# a second) and as the run time the scheduler measured for every thread of the process
+# (/proc/PID/task/*/schedstat, in nanoseconds; threads that end during the case are not counted).
+# Started by hand, never by CTest:
 #
 #   bench/window_cpu.sh [seconds per case, default 20] [build folder, default build] [idle|playing|all]
 #
@@ -52,11 +55,16 @@ start_jack() {
     JACK_DEFAULT_SERVER="$jack_name" jack_wait -w -t 10 >/dev/null 2>&1
 }
 
+# The run time of every thread of process $1 so far, in nanoseconds.
+run_time() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d", sum }'
+}
+
 # One case: what runs ("app" or "empty"), INSTRUMENT (0 THE TOWER, 1 THE HARP, 2 TOWER INTO HARP),
 # the editor's "scale", whether it plays (0 or 1), a label.
 measure() {
     local what="$1" instrument="$2" scale="$3" playing="$4" label="$5"
-    local home display_file xvfb app_pid t0 t1 window size note=""
+    local home display_file xvfb app_pid t0 t1 r0 r1 window size note=""
     home="$(mktemp -d /tmp/keld-window-cpu-XXXXXX)"
     display_file="$(mktemp /tmp/keld-window-cpu-display-XXXXXX)"
 
@@ -92,8 +100,10 @@ EOF
     fi
 
     t0=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
+    r0=$(run_time "$app_pid")
     sleep "$seconds"
     t1=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
+    r1=$(run_time "$app_pid")
 
     if [ -n "${KELD_SHOTS:-}" ] && [ -n "$window" ]; then
         mkdir -p "$KELD_SHOTS"
@@ -107,12 +117,13 @@ EOF
     wait "$xvfb" 2>/dev/null || true
     rm -rf "$home" "$display_file"
 
-    awk -v used=$((t1 - t0)) -v ticks="$ticks" -v s="$seconds" -v label="$label" -v size="${size:-?}" -v note="$note" \
-        'BEGIN { printf "%-34s %-10s %6.2f %% of a core%s\n", label, size, 100.0 * used / ticks / s, note }'
+    awk -v used=$((t1 - t0)) -v ran=$((r1 - r0)) -v ticks="$ticks" -v s="$seconds" -v label="$label" \
+        -v size="${size:-?}" -v note="$note" \
+        'BEGIN { printf "%-34s %-10s %6.2f %%   %6.2f %% of a core%s\n", label, size, 100.0 * used / ticks / s, ran / 1e7 / s, note }'
 }
 
 echo "CPU time of the app over $seconds s per case (after $settle s to settle); load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf "%-34s %-10s %s\n" "case" "window" "cost"
+printf "%-34s %-10s %s\n" "case" "window" "ticks    run time"
 if [ "$which" = idle ] || [ "$which" = all ]; then
     measure app 0 1.0 0 "idle, tower view, 100 %"
     measure app 0 1.75 0 "idle, tower view, 175 %"
