@@ -53,11 +53,16 @@ void KeldTarnEditor::layoutContent()
     layoutRope();
     layoutRingers();
     layoutTown();
+    layoutDocks();
+
+    if (historyPanel != nullptr)
+        historyPanel->setBounds (historyPanelBounds);
 }
 
 void KeldTarnEditor::layoutHeader()
 {
     const int w = brandWidth();
+    nameSpot.setBounds (20, 12, w + 8, 32);
     prevButton.setBounds (w + 38, 16, 24, 26);
     presetButton.setBounds (prevButton.getRight() + 26, 14, 160, 30);
     nextButton.setBounds (presetButton.getRight() + 2, 16, 24, 26);
@@ -201,6 +206,13 @@ void KeldTarnEditor::updateView()
         if (show)
             harpPage->toFront (false);
     }
+    frontDocks();
+    // The open panels stay above the harp page.
+    if (historyPanel != nullptr)
+        historyPanel->toFront (false);
+    // So does the thanks page, whatever brought the harp page forward (a preset, UNDO, MIDI).
+    if (thanksPage.isVisible())
+        thanksPage.toFront (false);
 
     if (settings != nullptr)
     {

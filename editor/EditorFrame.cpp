@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/standalone/FrameServices.h"
 
 namespace
 {
@@ -86,6 +87,7 @@ KeldTarnEditor::KeldTarnEditor (KeldTarnProcessor& p)
 
     addAndMakeVisible (content);
     addAndMakeVisible (tooltipWindow);
+    buildNameSpot();
 
     buildHeader();
     processorRef.statusCallback = [this] (const juce::String& text) { showStatus (text); };
@@ -207,6 +209,29 @@ void KeldTarnEditor::showStatus (const juce::String& text)
     statusText = text;
     statusStamp = juce::Time::getMillisecondCounter();
     repaintStatusLine();
+}
+
+void KeldTarnEditor::showFrameNotice()
+{
+    // Another message (or MIDI learn's prompt) has the line: the notice waits until it has gone.
+    if (statusText.isNotEmpty() && statusText != frameNotice)
+        return;
+
+    auto* frame = keld::standalone::FrameServices::current();
+    const auto notice = frame != nullptr ? frame->getStandingNotice() : juce::String();
+    if (notice == statusText)
+        return;
+
+    frameNotice = notice;
+    if (notice.isEmpty())
+    {
+        statusText.clear();
+        repaintStatusLine();
+    }
+    else
+    {
+        showStatus (notice);
+    }
 }
 
 void KeldTarnEditor::repaintStatusLine()

@@ -28,6 +28,12 @@ int readHarpPage (const juce::PropertySet& file);
 /** "harpView": whether the harp page is wanted in TOWER INTO HARP; false when missing. */
 bool readHarpView (const juce::PropertySet& file);
 
+/** "random" and "reset": the RANDOM dock's and the RESET panel's state texts (the amount, "|",
+    the ticked parts), empty when missing; read when one opens, written and saved when it closes.
+    A text the dock cannot read changes nothing in it. */
+inline constexpr const char* randomDockKey = "random";
+inline constexpr const char* resetPanelKey = "reset";
+
 /** The window's size at `scale`: 1000 and 640 times the scale in single precision, each rounded
     to the nearest whole pixel (a half to the even neighbour). */
 juce::Point<int> windowSize (float scale);

@@ -92,31 +92,39 @@ void KeldTarnEditor::dimHarpControls()
 
 void KeldTarnEditor::feedLanesView()
 {
+    // Only what changed is repainted: a lane whose steps, LENGTH or switch moved, the cells a
+    // playing step left and reached, the whole grid when LANES moved.
     auto& view = harpPage->lanes;
     const HarpValues harp { processorRef };
     const auto& lanes = processorRef.currentHeld.lanes;
 
-    std::array<std::array<float, stepsPerLane>, numLanes> steps {};
-    for (int lane = 0; lane < numLanes; ++lane)
-        for (int step = 0; step < stepsPerLane; ++step)
-            steps[(size_t) lane][(size_t) step] = lanes.at (lane, step);
-    std::array<float, 1 + 2 * numLanes> settings { harp (rowLanesOn) };
-    for (int lane = 0; lane < numLanes; ++lane)
+    if (const float lanesOn = harp (rowLanesOn); std::memcmp (&lanesOn, view.shownSettings.data(), sizeof lanesOn) != 0)
     {
-        settings[(size_t) (1 + 2 * lane)] = harp (laneLengthRow (lane));
-        settings[(size_t) (2 + 2 * lane)] = harp (laneOnRow (lane));
-    }
-    if (steps != view.shownLanes || settings != view.shownSettings)
-    {
-        view.shownLanes = steps;
-        view.shownSettings = settings;
+        view.shownSettings[0] = lanesOn;
         view.repaint();
     }
 
-    const auto& playing = harpPage->panel.view.laneSteps;
-    if (! std::equal (playing.begin(), playing.end(), view.playSteps.begin()))
+    for (int lane = 0; lane < numLanes; ++lane)
     {
-        std::copy (playing.begin(), playing.end(), view.playSteps.begin());
-        view.repaint();
+        // Compared bit for bit, so that a step that is not a number repaints once, not every tick.
+        auto& shown = view.shownLanes[(size_t) lane];
+        const float* steps = lanes.steps.data() + lane * stepsPerLane;
+        const std::array<float, 2> settings { harp (laneLengthRow (lane)), harp (laneOnRow (lane)) };
+        float* shownSettings = view.shownSettings.data() + 1 + 2 * lane;
+        if (std::memcmp (steps, shown.data(), sizeof shown) != 0 || std::memcmp (settings.data(), shownSettings, sizeof settings) != 0)
+        {
+            std::memcpy (shown.data(), steps, sizeof shown);
+            std::memcpy (shownSettings, settings.data(), sizeof settings);
+            view.repaintLane (lane);
+        }
+
+        const int playing = harpPage->panel.view.laneSteps[(size_t) lane];
+        if (int& shownStep = view.playSteps[(size_t) lane]; playing != shownStep)
+        {
+            for (int step : { shownStep, playing })
+                if (step >= 0 && step < stepsPerLane)
+                    view.repaintCell (lane, step);
+            shownStep = playing;
+        }
     }
 }

@@ -2,11 +2,15 @@
 
 #include "editor/TowerPanel.h"
 #include "harp_ui/HarpPage.h"
+#include "look/HistoryPanel.h"
 #include "look/IconKey.h"
 #include "look/Learnable.h"
+#include "look/RandomDock.h"
 #include "look/LookAndFeel.h"
+#include "look/NameSpot.h"
 #include "look/SkinButton.h"
 #include "look/TakeChip.h"
+#include "look/ThanksPage.h"
 #include "tower/Cards.h"
 #include "tower/ViewSnapshot.h"
 
@@ -40,7 +44,12 @@ class KeldTarnProcessor;
       ViewMenu.cpp         the skin key's menu: skins and window sizes
       Calls.cpp            BOB, SINGLE and WRITE (a touch of the player's own)
       MidiMenus.cpp        a control's MIDI LEARN menu and the MIDI key's menu
-      Later.cpp            hooks for what later work fills in (each does nothing until then)
+      RandomDocks.cpp      the RANDOM dock: ROLL and ORIGINAL (the roll itself: RandomRoll.cpp)
+      ResetPanel.cpp       the RESET panel (the parts both work on: SoundParts.cpp)
+      TowerClicks.cpp      clicks on the loom cards and the town strip: drawing, card and clip menus
+      ClipDrops.cpp        MIDI clips dropped on the window, and the harp's clip dialog (ClipFiles.h)
+      HistoryWiring.cpp    the HISTORY key's panel of undo steps
+      Thanks.cpp           the name spot over the brand and the thanks page it opens
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
 class KeldTarnEditor : public juce::AudioProcessorEditor,
@@ -94,6 +103,10 @@ public:
 
     /** Sets the status line's text; it stays up to 5 s (longer while MIDI learn waits). */
     void showStatus (const juce::String& text);
+
+    /** Shows the standalone frame's standing notice (no audio device runs) whenever the status
+        line has nothing else to say, and takes it away as soon as it no longer holds. Polled. */
+    void showFrameNotice();
 
     /** Makes `skin` current for the whole program, stores it in the settings and redraws the
         window in it, laying the header out again (the brand's width depends on the face). */
@@ -297,18 +310,83 @@ public:
     std::function<void (int)> midiLinksHandler();
 
     //==============================================================================================
-    // Hooks for later work (Later.cpp): each does nothing until the feature it stands for is
-    // built in a file of its own.
-    void toggleRandomDock();              // the RANDOM key
-    void toggleResetPanel();              // the RESET key
-    void toggleHistory();                 // the HISTORY key
-    void randomFromMidi();                // a learned RANDOM action: open the dock if closed, roll
-    void rebuildOpenDocks();              // an open RANDOM dock or RESET panel follows INSTRUMENT
-    void chooseHarpClip();                // the harp page's LOAD A CLIP...
-    void contentClicked (const juce::MouseEvent& e); // a press on the content's own area that opened no module menu
-    bool randomDockOpen() const;          // the Escape chain: what is open, and the thanks page
+    // The RANDOM dock (RandomDocks.cpp) and the RESET panel (ResetPanel.cpp): one dock class in two
+    // roles, at most one of them open, built for the INSTRUMENT of the moment.
+    void toggleRandomDock();              // the RANDOM key, Escape, its CLOSE
+    void toggleResetPanel();              // the RESET key, Escape, its CANCEL
+    bool randomDockOpen() const;
     bool resetPanelOpen() const;
-    bool historyOpen() const;
+    void randomFromMidi();                // a learned RANDOM action: open the dock if closed, roll
+    void rebuildOpenDocks();              // an open dock or panel built again for INSTRUMENT now
+
+    /** ROLL: the ticked parts `names` drawn afresh by `amount` (0..1) as one undo step named
+        "RANDOM  " and the names; the sound before the first roll is kept for ORIGINAL. */
+    void rollParts (const juce::StringArray& names, float amount);
+
+    /** ORIGINAL / BACK TO RANDOM: switches between the sound before the rolls and the last roll,
+        one undo step each. */
+    void switchOriginal();
+
+    /** RESET: the ticked parts `names` back to their defaults as one undo step named "RESET  "
+        and the names; "NOTHING TICKED" when there are none. */
+    void resetParts (const juce::StringArray& names);
+
+    /** The tick's share: the ORIGINAL button follows the processor's RANDOM stores, and an open
+        dock or panel is built again when INSTRUMENT changed (by a key, UNDO, a preset, MIDI or
+        the host). */
+    void pollDocks();
+
+    /** Gives the open dock or panel its place (layoutContent), or brings it above the harp page
+        (updateView). */
+    void layoutDocks();
+    void frontDocks();
+
+    //==============================================================================================
+    // The tower view's clicks (TowerClicks.cpp) and MIDI clips (ClipDrops.cpp). Menus and dialogs
+    // open asynchronously; their answers go to the functions below through a safe pointer, so
+    // nothing happens once the editor is gone. Tests call those functions directly. A clip's use
+    // is a `KeldTarnProcessor::ClipUse` (town, bells, card, ringer clip) with ringer 0..3.
+
+    /** A press on the content's own surface: a loom card draws (plain click) or opens its menu
+        (popup click), the town strip opens the clip menu; anywhere else nothing. */
+    void contentClicked (const juce::MouseEvent& e);
+
+    void showLoomMenu (int ringer);       // the card menu of ringer 0..3, at the mouse
+    juce::PopupMenu loomMenu (int ringer) const;
+    /** The card menu's answer: 1 to 3 fill the card (UNDER, OVER, KNOT), 100 + n gives it n steps. */
+    void applyLoomChoice (int ringer, int result);
+
+    void showTownMenu();                  // the MIDI clips menu, at the mouse
+    juce::PopupMenu townMenu() const;
+    /** The clips menu's answer: a dialog for a clip's use, or the clip's bells let go. */
+    void applyTownChoice (int result);
+    void letGoOfClipBells();
+
+    /** A dialog for one clip, read as `use` for `ringer` when chosen. */
+    void chooseClip (int use, int ringer);
+    /** A clip chosen or dropped (none when cancelled): read as `use`, or why it cannot be. */
+    void clipChosen (const juce::File& file, int use, int ringer);
+
+    /** The menu of what a dropped clip becomes, at `where` in the editor. */
+    void showClipMenu (const juce::File& file, juce::Point<int> where);
+    juce::PopupMenu clipMenu (const juce::File& file) const;
+    void applyClipChoice (const juce::File& file, int result);
+
+    void chooseHarpClip();                // the harp page's LOAD A CLIP...: a dialog
+    /** A clip chosen for the harp's lanes (none when cancelled); the harp page turns to its lanes. */
+    void harpClipChosen (const juce::File& file);
+
+    /** Opens a clip dialog in the editor's one chooser slot; `chosen` gets its answer. */
+    void openClipChooser (const juce::String& title, std::function<void (KeldTarnEditor&, const juce::File&)> chosen);
+
+    //==============================================================================================
+    // The history panel (HistoryWiring.cpp): the undo steps, opened and closed by the HISTORY key,
+    // its own CLOSE and Escape; laid out at `historyPanelBounds` above every other view and dock.
+    void toggleHistory();                 // opens or closes the panel, the key's lit state following
+    bool historyOpen() const;             // whether the panel is open
+
+    //==============================================================================================
+    // The thanks page (Thanks.cpp), for the Escape chain.
     bool thanksShowing() const;
     void hideThanks();
 
@@ -363,7 +441,19 @@ public:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> boxAttachments;
     std::vector<std::pair<juce::Component*, juce::String>> knobLabels; // drawn under their knobs
 
+    // The RANDOM dock and the RESET panel while open, and the INSTRUMENT they were built for.
+    std::unique_ptr<keld::tarn::ui::RandomDock> randomDock, resetPanel;
+    int dockInstrument = -1;
+
+    // The history panel while it is open (HistoryWiring.cpp); a child of `content`.
+    std::unique_ptr<keld::tarn::ui::HistoryPanel> historyPanel;
+
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
+
+    // The thanks page and the spot over the brand that opens it (Thanks.cpp).
+    keld::thanks::NameSpot nameSpot;
+    keld::thanks::Page thanksPage { "KELD TARN" };
+
     std::unique_ptr<juce::PropertiesFile> settings;  // the editor's settings file
     std::unique_ptr<juce::FileChooser> chooser;      // the one file chooser open at a time
     std::unique_ptr<juce::AlertWindow> replaceQuestion; // SAVE's "replace it?", while it is asked
@@ -371,6 +461,7 @@ public:
 
     juce::String statusText;             // the status line
     juce::uint32 statusStamp = 0;        // millisecond counter when it was set
+    juce::String frameNotice;            // the frame's standing notice, while the status line shows it
     keld::tarn::ViewSnapshot towerView {}; // the editor's copy of the tower's display state
     juce::Rectangle<int> bellsPanel, ropePanel, ringersPanel, townPanel;
 
@@ -475,6 +566,7 @@ private:
     void buildTowerControls();
     void buildRingerRow (int ringer);
     void buildHarpPage();
+    void buildNameSpot();
     void restoreSettings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeldTarnEditor)

@@ -16,6 +16,7 @@ using keld::tarn::poll::setShown;
 void KeldTarnEditor::timerCallback()
 {
     showPresetName();
+    pollDocks();
     for (int ringer = 0; ringer < keld::tarn::numRingers; ++ringer)
         showRingerRow (ringer);
     dimBellsControls();
@@ -43,6 +44,7 @@ void KeldTarnEditor::timerCallback()
         pollTowerView (takeMoved);
     }
     expireStatus();
+    showFrameNotice();
 }
 
 void KeldTarnEditor::pollTowerView (bool takeMoved)

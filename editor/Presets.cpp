@@ -122,11 +122,21 @@ void loadRowandelPreset (Editor& editor, const juce::File& file, bool reportRefu
         editor.showStatus ("NOT A KELD ROWANDEL PRESET");
 }
 
+/** Where a saved preset went, for the status: MY PRESETS when the preset menu lists it, else its
+    folder. */
+juce::String savedWhere (Editor& editor, const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    return folder == editor.processorRef.getUserPresetFolder() ? juce::String ("MY PRESETS")
+                                                                 : "IN " + folder.getFullPathName().toUpperCase();
+}
+
 /** Writes the sound as `file` (the sound takes its name, whether or not the write succeeds). */
 void writePreset (Editor& editor, const juce::File& file)
 {
     if (editor.processorRef.saveUserPreset (file))
-        editor.showStatus ("SAVED  |  " + editor.processorRef.currentHeld.name.toUpperCase() + "  |  MY PRESETS");
+        editor.showStatus ("SAVED  |  " + editor.processorRef.currentHeld.name.toUpperCase() + "  |  "
+                           + savedWhere (editor, file));
     else
         editor.showStatus ("NOT SAVED  |  " + file.getParentDirectory().getFullPathName().toUpperCase()
                            + " CANNOT BE WRITTEN");

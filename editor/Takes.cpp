@@ -70,4 +70,10 @@ void KeldTarnEditor::toggleTake()
 
     p.stopTake();
     showStatus (writeTake (p) + lostEvents (p.takeDropped));
+
+    // The new take may carry the name of one deleted since: the chips look at once rather than
+    // at their next once-a-second look.
+    takeChip.checkTakeFile();
+    if (harpPage != nullptr)
+        harpPage->takeChip.checkTakeFile();
 }

@@ -1,6 +1,8 @@
 // The tower view's own drawing, under its controls: the background, the brand, the status line, the
 // field behind the preset name, the four panels, the labels, the loom cards with the step each
-// ringer played last, the town's chords and THE DAY's curve, and the record dot.
+// ringer played last, the town's chords and THE DAY's curve, and the record dot. Each part is drawn
+// only when it meets the clip region, so a repaint of a small area (a loom card, the status line,
+// or a see-through child in front) costs only what lies in it.
 
 #include "editor/PluginEditor.h"
 
@@ -23,8 +25,17 @@ const juce::StringArray& ringerColumns()
     return columns;
 }
 
+/** Where the brand and the status line are drawn. */
+const juce::Rectangle<int> brandArea { 24, 12, 400, 32 };
+const juce::Rectangle<int> statusArea { 200, 49, 600, 13 };
+
+/** The harp page in front covers everything of the tower view below this line. */
+constexpr int harpPageTop = 62;
+
 void paintBrand (juce::Graphics& g)
 {
+    if (! g.clipRegionIntersects (brandArea))
+        return;
     const auto& p = keld::tarn::currentPalette();
     const auto face = Look::heading (24.0f);
     g.setFont (face);
@@ -37,11 +48,11 @@ void paintBrand (juce::Graphics& g)
 
 void paintStatus (juce::Graphics& g, const juce::String& text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || ! g.clipRegionIntersects (statusArea))
         return;
     g.setFont (Look::font (11.0f));
     g.setColour (keld::tarn::currentPalette().accent);
-    g.drawFittedText (text, juce::Rectangle<int> (200, 49, 600, 13), juce::Justification::centred, 1, 0.7f);
+    g.drawFittedText (text, statusArea, juce::Justification::centred, 1, 0.7f);
 }
 
 /** The field behind the preset name: the button's bounds, 26 units wider on each side. */
@@ -49,6 +60,8 @@ void paintPresetField (juce::Graphics& g, juce::Rectangle<int> button)
 {
     const juce::Rectangle<int> r (button.getX() - 26, button.getY(), std::max (button.getWidth() + 52, 0),
                                   std::max (button.getHeight(), 0));
+    if (! g.clipRegionIntersects (r.expanded (1)))
+        return;
     const auto& p = keld::tarn::currentPalette();
     if (p.glow)
     {
@@ -67,6 +80,8 @@ void paintPresetField (juce::Graphics& g, juce::Rectangle<int> button)
     secondary text colour. */
 void label (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification where)
 {
+    if (! g.clipRegionIntersects (area))
+        return;
     g.setFont (Look::font (10.5f));
     g.setColour (keld::tarn::secondaryText (keld::tarn::currentPalette()));
     g.drawText (text, area, where, true);
@@ -82,6 +97,10 @@ int alphaByte (float a)
 //==================================================================================================
 void KeldTarnEditor::Content::paint (juce::Graphics& g)
 {
+    // With the harp page in front only the header strip above it shows.
+    if (editor.harpPageShowing() && ! g.reduceClipRegion (0, 0, getWidth(), harpPageTop))
+        return;
+
     Look::drawBackground (g, getLocalBounds());
     paintBrand (g);
     paintStatus (g, editor.statusText);
@@ -97,10 +116,12 @@ void KeldTarnEditor::Content::paint (juce::Graphics& g)
 
 void KeldTarnEditor::paintPanels (juce::Graphics& g) const
 {
-    Look::drawPanel (g, bellsPanel.toFloat(), 4.0f, "02  BELLS");
-    Look::drawPanel (g, ropePanel.toFloat(), 4.0f, "03  ROPE");
-    Look::drawPanel (g, ringersPanel.toFloat(), 4.0f, "04  RINGERS");
-    Look::drawPanel (g, townPanel.toFloat(), 4.0f, {});
+    const std::pair<const juce::Rectangle<int>*, const char*> panels[] = {
+        { &bellsPanel, "02  BELLS" }, { &ropePanel, "03  ROPE" }, { &ringersPanel, "04  RINGERS" }, { &townPanel, "" }
+    };
+    for (const auto& [area, title] : panels)
+        if (g.clipRegionIntersects (*area))
+            Look::drawPanel (g, area->toFloat(), 4.0f, title);
 }
 
 void KeldTarnEditor::paintLabels (juce::Graphics& g) const
@@ -139,12 +160,13 @@ void KeldTarnEditor::paintLoom (juce::Graphics& g, int ringer) const
     using namespace keld::tarn;
     const int r = juce::jlimit (0, numRingers - 1, ringer);
     const auto value = [this, r] (int field) { return raw (ringerRow (r, field)); };
-    const auto card = makeCard ((CardKind) (int) value (fieldCard), (int) value (fieldPulses), (int) value (fieldSteps),
-                                (int) value (fieldRotate), processorRef.currentHeld.material.cards[(size_t) r]);
+    const auto card = processorRef.shownCard (r);
     const bool on = value (fieldOn) > 0.5f;
     const auto& seen = towerView.ringers[(size_t) r];
 
     const auto area = rows[(size_t) r].loomArea;
+    if (! g.clipRegionIntersects (area.expanded (1)))
+        return;
     const int length = std::max (card.length, 1);
     const float cell = (float) area.getWidth() / (float) std::max (card.length, 16);
     const int last = loomHighlight (seen.cardStep, length, (int) value (fieldShift));
@@ -172,6 +194,8 @@ void KeldTarnEditor::paintLoom (juce::Graphics& g, int ringer) const
 void KeldTarnEditor::paintTown (juce::Graphics& g) const
 {
     const auto& p = keld::tarn::currentPalette();
+    if (! g.clipRegionIntersects (townStrip))
+        return;
     const auto& town = processorRef.currentHeld.material.town;
     const auto strip = townStrip.toFloat();
     g.setFont (Look::font (11.5f));
@@ -199,7 +223,7 @@ void KeldTarnEditor::paintTown (juce::Graphics& g) const
 
 void KeldTarnEditor::paintDay (juce::Graphics& g) const
 {
-    if (raw (keld::tarn::rowDayOn) <= 0.5f)
+    if (raw (keld::tarn::rowDayOn) <= 0.5f || ! g.clipRegionIntersects (townStrip))
         return;
     const auto& p = keld::tarn::currentPalette();
     const float x = (float) townStrip.getX(), w = (float) std::max (townStrip.getWidth(), 0);
@@ -230,6 +254,8 @@ void KeldTarnEditor::paintRecordDot (juce::Graphics& g) const
     if (! processorRef.takeRunning)
         return;
     const auto take = takeButton.getBounds();
+    if (! g.clipRegionIntersects (take))
+        return;
     g.setColour (keld::tarn::currentPalette().accent);
     g.fillEllipse ((float) take.getX() + 5.0f, (float) (take.getY() + take.getHeight() / 2 - 3), 6.0f, 6.0f);
 }

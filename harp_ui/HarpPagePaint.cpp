@@ -1,7 +1,9 @@
 // The harp page's own painting, under its children: the background below the header strip, the
 // module panels of the page shown with their notes, the ARC picture, the PERFORM row's panel and
 // caption, the captions under the knobs and the take dot. Colours come from the current skin at
-// each paint; nothing is kept between paints.
+// each paint; nothing is kept between paints. Each part is drawn only when it meets the clip
+// region: the harp panel in front repaints the page behind it while it moves, and that costs only
+// what lies behind the panel.
 
 #include "harp_ui/HarpPage.h"
 
@@ -86,14 +88,15 @@ void HarpPage::paint (juce::Graphics& g)
         g.reduceClipRegion (0, headerStrip, getWidth(), std::max (0, getHeight() - headerStrip));
         LookAndFeel::drawBackground (g, getLocalBounds());
     }
-    LookAndFeel::drawPanel (g, handArea.toFloat(), 4.0f, "THE HAND");
+    if (g.clipRegionIntersects (handArea))
+        LookAndFeel::drawPanel (g, handArea.toFloat(), 4.0f, "THE HAND");
     paintModules (g);
     paintPerformRow (g);
     paintCaptions (g);
 
-    if (isTaking && isTaking())
+    const juce::Point<int> centre (takeButton.getX() + 8, takeButton.getY() + takeButton.getHeight() / 2);
+    if (g.clipRegionIntersects (juce::Rectangle<int> (8, 8).withCentre (centre)) && isTaking && isTaking())
     {
-        const juce::Point<int> centre (takeButton.getX() + 8, takeButton.getY() + takeButton.getHeight() / 2);
         g.setColour (keld::tarn::currentPalette().accent);
         g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (centre.toFloat()));
     }
@@ -102,19 +105,28 @@ void HarpPage::paint (juce::Graphics& g)
 void HarpPage::paintModules (juce::Graphics& g) const
 {
     for (const auto& module : modulePanels)
-        if (module.page == page)
+        if (module.page == page && g.clipRegionIntersects (this->*module.area))
             LookAndFeel::drawPanel (g, (this->*module.area).toFloat(), 4.0f, module.title);
 
-    if (page == timeArcPage)
+    if (page == timeArcPage && g.clipRegionIntersects (arcArea))
         paintArc (g);
     paintNotes (g);
 }
 
 void HarpPage::paintNotes (juce::Graphics& g) const
 {
+    // The notes lie inside their modules: a clip that meets none of them draws none.
+    const bool meets = g.clipRegionIntersects (keyArea) || g.clipRegionIntersects (handsArea)
+                       || g.clipRegionIntersects (openArea) || g.clipRegionIntersects (midiArea)
+                       || g.clipRegionIntersects (arcArea);
+    if (! meets)
+        return;
+
     g.setColour (keld::tarn::secondaryText (keld::tarn::currentPalette()));
     for (const auto& note : notesOf (*this))
     {
+        if (! g.clipRegionIntersects (note.area))
+            continue;
         g.setFont (LookAndFeel::font (note.size));
         g.drawFittedText (note.text, note.area, juce::Justification::topLeft, note.lines);
     }
@@ -129,6 +141,8 @@ void HarpPage::paintNotes (juce::Graphics& g) const
 
 void HarpPage::paintPerformRow (juce::Graphics& g) const
 {
+    if (! g.clipRegionIntersects (performArea))
+        return;
     LookAndFeel::drawPanel (g, performArea.toFloat(), 4.0f, {});
     g.setFont (LookAndFeel::font (10.5f));
     g.setColour (keld::tarn::secondaryText (keld::tarn::currentPalette()));
@@ -147,8 +161,9 @@ void HarpPage::paintCaptions (juce::Graphics& g) const
         if (label.component == nullptr || ! label.component->isVisible())
             continue;
         const auto c = label.component->getBounds();
-        g.drawText (label.text, juce::Rectangle<int> (c.getX() - 18, c.getBottom() + 1, c.getWidth() + 36, 12),
-                    juce::Justification::centred, true);
+        const juce::Rectangle<int> area (c.getX() - 18, c.getBottom() + 1, c.getWidth() + 36, 12);
+        if (g.clipRegionIntersects (area))
+            g.drawText (label.text, area, juce::Justification::centred, true);
     }
 }
 

@@ -1,38 +1,59 @@
 #include "harp_ui/HarpPanel.h"
 
+#include "harp/Params.h"
+#include "look/LookAndFeel.h"
+#include "look/Palette.h"
 #include "processor/PluginProcessor.h"
+#include "tower/Params.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace keld::rowandel::ui
 {
+namespace
+{
+/** Every field of two copies equal (the bytes between fields are not compared). */
+bool sameView (const ViewSnapshot& a, const ViewSnapshot& b)
+{
+    const auto fields = [] (const ViewSnapshot& v) {
+        return std::tie (v.stringCount, v.stringNotes, v.stringHeld, v.rightHits, v.leftHits, v.canonHits,
+                         v.lastRightString, v.laneSteps, v.stepCount, v.cycleSteps, v.homeIn, v.arcPhase,
+                         v.arcAmount, v.openAmount, v.running, v.holding, v.frozen, v.restHeld, v.noteCount,
+                         v.letThroughChannel, v.outsideKeys, v.mode);
+    };
+    return fields (a) == fields (b);
+}
+} // namespace
+
 HarpPanel::HarpPanel (KeldTarnProcessor& owner)
-    : processor (owner)
+    : processor (owner),
+      frames (this, [this] { frame (juce::Time::getMillisecondCounterHiRes()); })
 {
     // A snapshot made by default holds the empty picture: no strings, lastRightString -1,
     // cycleSteps 1, arcPhase -1.
     setOpaque (false);
     setInterceptsMouseClicks (false, false);
-    startTimer (25);
 }
 
-HarpPanel::~HarpPanel()
+HarpPanel::~HarpPanel() = default;
+
+bool HarpPanel::frame (double now)
 {
-    stopTimer();
+    if (now - lastLook < updateMs || ! isShowing())
+        return false;
+    lastLook = now;
+    update (now);
+    return true;
 }
 
-void HarpPanel::timerCallback()
+bool HarpPanel::update()
 {
-    if (isShowing())
-        update();
+    return update (juce::Time::getMillisecondCounterHiRes());
 }
 
-void HarpPanel::update()
-{
-    update (juce::Time::getMillisecondCounterHiRes());
-}
-
-void HarpPanel::update (double now)
+bool HarpPanel::update (double now)
 {
     {
         auto& engine = processor.harpEngine;
@@ -43,7 +64,22 @@ void HarpPanel::update (double now)
     linger (now);
     followStringSet();
     noteHits (now);
-    repaint();
+
+    // A still panel repaints nothing: only a changed copy or setting, or a picture still moving
+    // (and the paint after it stopped, which draws it at rest) asks for one.
+    const auto texts = readTextInputs();
+    const bool changed = ! sameView (view, askedView) || texts != askedTexts;
+    const bool isMoving = moving (now);
+    const bool repaintNow = changed || isMoving || askedMoving;
+    askedView = view;
+    askedTexts = texts;
+    askedMoving = isMoving;
+    if (repaintNow)
+    {
+        refreshTexts(); // here rather than in the paint, which then makes nothing anew
+        repaint();
+    }
+    return repaintNow;
 }
 
 void HarpPanel::linger (double now)
@@ -102,5 +138,348 @@ void HarpPanel::noteHits (double now)
             }
         }
     }
+}
+
+//==================================================================================================
+// Texts
+
+juce::String noteName (int note)
+{
+    static const char* const classes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return juce::String (classes[((note % 12) + 12) % 12]) + juce::String (note / 12 - 2);
+}
+
+namespace
+{
+using keld::tarn::LookAndFeel;
+
+/** How long a strike stays visible: a hand's envelope exp(-t / 0.22 s) falls to 0.01 (where its
+    colour goes), the canon's exp(-t / 0.3 s) to 0.02 (where its glow goes). */
+const double handVisibleMs = 220.0 * std::log (100.0);
+const double canonVisibleMs = 300.0 * std::log (50.0);
+
+/** The hand marker's distance from its string, in pixels, below which it stands still. */
+constexpr float handAtRest = 0.25f;
+
+double envelope (double hitTime, double now, double seconds)
+{
+    return hitTime > 0.0 ? std::exp (-(now - hitTime) / (seconds * 1000.0)) : 0.0;
+}
+
+juce::String choiceName (int row, int index)
+{
+    const auto& choices = getParamSpec (row).choices;
+    return juce::isPositiveAndBelow (index, choices.size()) ? choices[index] : juce::String();
+}
+
+/** Whether each of the first LENGTH steps of `lane` lies within 0.0001 of 0. */
+bool allZero (const Lanes& lanes, int lane, float length)
+{
+    const int steps = juce::jlimit (0, stepsPerLane, (int) length);
+    for (int step = 0; step < steps; ++step)
+        if (std::abs (lanes.at (lane, step)) > 0.0001f)
+            return false;
+    return true;
+}
+
+juce::Colour noteColour() { return keld::tarn::secondaryText (keld::tarn::currentPalette()); }
+
+const char* const holdAChord = "HOLD A CHORD";
+const char* const bellsAreStrings = "THE TOWER'S BELLS ARE ITS STRINGS: HOLD A CHORD, OR LET THE TOWN RING";
+} // namespace
+
+HarpPanel::TextInputs HarpPanel::readTextInputs() const
+{
+    const auto harp = [this] (int row) { return processor.harpRaw[(size_t) row]->load(); };
+    TextInputs in;
+    in.mode = view.mode;
+    in.rate = (int) harp (rowRate);
+    in.instrument = (int) processor.towerRaw[(size_t) keld::tarn::rowInstrument]->load();
+    in.channelIn = (int) harp (rowChannelIn);
+
+    const bool hasStrings = view.stringCount > 0;
+    if (hasStrings && harp (rowLanesOn) > 0.5f)
+    {
+        const auto& lanes = processor.currentHeld.lanes;
+        if (harp (laneOnRow (laneGate)) >= 0.5f && allZero (lanes, laneGate, harp (laneLengthRow (laneGate))))
+            in.lanesHint = 1;
+        else if (harp (laneOnRow (laneChance)) >= 0.5f && allZero (lanes, laneChance, harp (laneLengthRow (laneChance))))
+            in.lanesHint = 2;
+    }
+
+    in.steps = { view.stepCount, view.homeIn, view.cycleSteps };
+    in.flags = { view.running != 0, hasStrings, view.holding != 0, view.frozen != 0,
+                 view.arcPhase >= 0.0f, (int) std::round (view.arcAmount * 100.0f),
+                 view.openAmount > 0.01f, (int) std::round (view.openAmount * 100.0f),
+                 view.restHeld != 0, view.letThroughChannel, view.outsideKeys > 0, view.noteCount == 0 };
+    return in;
+}
+
+juce::String HarpPanel::statusLine() const
+{
+    juce::StringArray parts;
+    parts.add (choiceName (rowMode, view.mode) + "  " + choiceName (rowRate, (int) processor.harpRaw[rowRate]->load()));
+    if (view.running != 0 && view.stringCount > 0)
+    {
+        if (view.cycleSteps < 2)
+            parts.add ("STEP " + juce::String (view.stepCount));
+        else
+            parts.add ("HOME IN " + juce::String (view.homeIn) + " OF " + juce::String (view.cycleSteps) + " STEPS");
+    }
+    if (view.holding != 0)
+        parts.add ("HOLDING (HOLD OR THE PEDAL; PRESS HOLD TO LET GO)");
+    if (view.frozen != 0)
+        parts.add ("FROZEN (LET GO OF FREEZE)");
+    if (view.arcPhase >= 0.0f)
+        parts.add ("ARC " + juce::String ((int) std::round (view.arcAmount * 100.0f)) + "%");
+    if (view.openAmount > 0.01f)
+        parts.add ("OPEN " + juce::String ((int) std::round (view.openAmount * 100.0f)) + "%");
+    return parts.joinIntoString ("   |   ");
+}
+
+juce::String HarpPanel::hint() const
+{
+    const auto in = readTextInputs();
+    if (in.instrument == keld::tarn::instrumentTower)
+        return "THE HARP RESTS: INSTRUMENT IS THE TOWER (PICK THE HARP OR TOWER INTO HARP)";
+    if (view.restHeld != 0)
+        return "REST HELD: THE HAND IS LIFTED (LET GO OF REST)";
+    if (view.stringCount == 0)
+    {
+        if (in.instrument == keld::tarn::instrumentTowerIntoHarp)
+            return bellsAreStrings;
+        if (view.letThroughChannel != 0)
+            return "CHANNEL " + juce::String (view.letThroughChannel) + " LET THROUGH: CHANNEL IN IS "
+                   + juce::String (in.channelIn);
+        if (view.outsideKeys > 0 && view.noteCount == 0)
+            return "HOLD A CHORD  (KEYS OUTSIDE LOWEST / HIGHEST KEY GO PAST, AS THEY ARE)";
+        return holdAChord;
+    }
+    if (in.lanesHint == 1)
+        return "ALL STEPS RESTING: THE GATE LANE IS 0 ON EVERY STEP";
+    if (in.lanesHint == 2)
+        return "CHANCE 0 ON EVERY STEP";
+    return {};
+}
+
+/** Makes the status line and the hint again when what they show changed, and the note names
+    when the strings did; an unchanged panel makes no text. */
+void HarpPanel::refreshTexts()
+{
+    const auto in = readTextInputs();
+    if (! textsMade || in != textsFor)
+    {
+        status = statusLine();
+        hintText = hint();
+        textsFor = in;
+        textsMade = true;
+    }
+
+    const int n = juce::jlimit (0, maxStrings, (int) view.stringCount);
+    if (n != namesCount || ! std::equal (view.stringNotes.begin(), view.stringNotes.begin() + n, namesFor.begin()))
+    {
+        for (int i = 0; i < n; ++i)
+            names[(size_t) i] = noteName (view.stringNotes[(size_t) i]);
+        std::copy (view.stringNotes.begin(), view.stringNotes.begin() + n, namesFor.begin());
+        namesCount = n;
+    }
+}
+
+//==================================================================================================
+// Drawing
+
+HarpPanel::Strings HarpPanel::strings() const
+{
+    Strings g;
+    g.n = juce::jlimit (0, maxStrings, (int) view.stringCount);
+    g.c = g.n > 0 ? (float) std::max (0, getWidth() - 44) / (float) g.n : 0.0f;
+    g.s = (float) std::max (0, getHeight() - 86);
+    g.b = (float) (std::max (86, getHeight()) - 60);
+    return g;
+}
+
+bool HarpPanel::moving (double now) const
+{
+    const auto geometry = strings();
+    for (int i = 0; i < geometry.n; ++i)
+    {
+        const auto string = (size_t) i;
+        const auto fresh = [now] (double at, double visibleMs) { return at > 0.0 && now - at < visibleMs; };
+        if (fresh (hitTimes[0][string], handVisibleMs) || fresh (hitTimes[1][string], handVisibleMs)
+            || fresh (hitTimes[2][string], canonVisibleMs))
+            return true;
+    }
+
+    const int last = view.lastRightString;
+    return view.running != 0 && last >= 0 && last < geometry.n
+           && (handX < 0.0f || std::abs (handX - geometry.x (last)) > handAtRest);
+}
+
+void HarpPanel::paint (juce::Graphics& g)
+{
+    paintAt (g, juce::Time::getMillisecondCounterHiRes());
+}
+
+void HarpPanel::paintAt (juce::Graphics& g, double now)
+{
+    const auto& p = keld::tarn::currentPalette();
+    if (fonts == nullptr || fonts->glow != p.glow)
+        fonts = std::make_unique<Fonts> (Fonts { p.glow, LookAndFeel::font (11.5f), LookAndFeel::font (9.5f),
+                                                 LookAndFeel::heading (15.0f) });
+    refreshTexts();
+
+    static const juce::String title ("01  THE HARP");
+    LookAndFeel::drawPanel (g, getLocalBounds().toFloat(), 4.0f, title);
+    paintStatus (g);
+
+    const auto geometry = strings();
+    if (geometry.n == 0)
+    {
+        paintEmpty (g);
+        return;
+    }
+
+    const int w = getWidth();
+    const juce::Rectangle<int> hintArea (16, 12, std::max (0, w - 32), 18);
+    if (hintText.isNotEmpty() && g.clipRegionIntersects (hintArea))
+    {
+        g.setColour (p.accent2);
+        g.setFont (fonts->line);
+        g.drawText (hintText, hintArea, juce::Justification::centredRight, true);
+    }
+
+    paintNeck (g, geometry);
+    for (int i = 0; i < geometry.n; ++i)
+        paintString (g, geometry, i, now);
+    paintHand (g, geometry);
+}
+
+void HarpPanel::paintStatus (juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    const juce::Rectangle<int> area (16, h - std::min (30, h), std::max (0, w - 32), std::max (8, std::min (30, h)) - 8);
+    if (! g.clipRegionIntersects (area))
+        return;
+    g.setColour (noteColour());
+    g.setFont (fonts->line);
+    g.drawFittedText (status, area, juce::Justification::centredLeft, 1, 0.8f);
+}
+
+void HarpPanel::paintEmpty (juce::Graphics& g)
+{
+    const auto& p = keld::tarn::currentPalette();
+    const int w = getWidth(), h = getHeight();
+    const bool quiet = hintText == holdAChord || hintText.startsWith ("THE TOWER'S BELLS");
+    g.setColour (quiet ? noteColour() : p.accent2);
+    g.setFont (fonts->heading);
+    g.drawFittedText (hintText, { 22, 40, std::max (0, w - 44), std::max (0, h - 110) }, juce::Justification::centred, 2);
+
+    const int s = std::max (0, h - 86);
+    const bool bells = (int) processor.towerRaw[(size_t) keld::tarn::rowInstrument]->load()
+                       == keld::tarn::instrumentTowerIntoHarp;
+    static const juce::String fromBells ("WHAT THE TOWER RINGS BECOMES ITS STRINGS; THE HAND PLAYS THEM.  DROP A MIDI "
+                                         "CLIP: ITS RIFF CAN GO ON THE LANES");
+    static const juce::String fromKeys ("THE KEYS YOU HOLD BECOME ITS STRINGS.  DROP A MIDI CLIP: ITS RIFF CAN GO ON "
+                                        "THE LANES");
+    g.setColour (keld::tarn::quietText (p));
+    g.setFont (fonts->line);
+    g.drawFittedText (bells ? fromBells : fromKeys,
+                      { 22, s / 2 + 58, std::max (0, w - 44), std::max (0, s - s / 2 - 18) },
+                      juce::Justification::centredTop, 2);
+}
+
+void HarpPanel::paintNeck (juce::Graphics& g, const Strings& geometry)
+{
+    const int n = geometry.n;
+    const float c = geometry.c;
+    const auto colour = keld::tarn::currentPalette().line.brighter (0.2f);
+    g.setColour (colour);
+
+    // The neck runs from above the first string (the highest top) down to above the last.
+    const juce::Rectangle<float> neckArea (geometry.x (0) - c / 2.0f - 2.0f, geometry.t (0) - 6.0f, (float) n * c + 4.0f,
+                                           geometry.t (n - 1) - geometry.t (0) + 6.0f);
+    if (g.clipRegionIntersects (neckArea.getSmallestIntegerContainer()))
+    {
+        neck.clear();
+        neck.startNewSubPath (geometry.x (0) - c / 2.0f, geometry.t (0) - 3.0f);
+        for (int i = 0; i < n; ++i)
+            neck.lineTo (geometry.x (i), geometry.t (i) - 3.0f);
+        neck.lineTo (geometry.x (n - 1) + c / 2.0f, geometry.t (n - 1) - 3.0f);
+        g.strokePath (neck, juce::PathStrokeType (2.0f));
+    }
+
+    if (getWidth() - 44 > 0)
+        g.fillRect (juce::Rectangle<float> (22.0f, geometry.b + 3.0f, (float) std::max (0, getWidth() - 44), 1.0f));
+}
+
+void HarpPanel::paintString (juce::Graphics& g, const Strings& geometry, int i, double now)
+{
+    const auto& p = keld::tarn::currentPalette();
+    const auto string = (size_t) i;
+    const float x = geometry.x (i), top = geometry.t (i), b = geometry.b;
+
+    // Everything of string i lies within its name's box or 6 px of its line (the shake is at most 5).
+    const float half = std::max (16.0f, 6.0f + std::min (5.0f, 0.35f * geometry.c));
+    if (! g.clipRegionIntersects (juce::Rectangle<float> (x - half, top - 6.0f, 2.0f * half, b + 18.0f - top)
+                                      .getSmallestIntegerContainer()))
+        return;
+
+    const double r = envelope (hitTimes[0][string], now, 0.22);
+    const double l = envelope (hitTimes[1][string], now, 0.22);
+    const double k = envelope (hitTimes[2][string], now, 0.3);
+
+    // The hands shake the string, the canon does not; neighbours shake a radian out of step.
+    const double a = std::min (5.0, 0.35 * (double) geometry.c) * std::max (r, l);
+    const float d = (float) (a * std::sin ((double) i + 52.0 * now / 1000.0));
+    shape.clear();
+    shape.startNewSubPath (x, top);
+    for (int j = 1; j <= 24; ++j)
+        shape.lineTo (x + d * std::sin (juce::MathConstants<float>::pi * (float) j / 24.0f),
+                      top + (b - top) * (float) j / 24.0f);
+
+    const bool held = view.stringHeld[string] != 0;
+    auto colour = held ? keld::tarn::alpha (p.text, 140) : keld::tarn::alpha (p.dim, 89);
+    if (l > r)
+        colour = colour.interpolatedWith (p.accent2, (float) std::min (1.0, 1.3 * l));
+    else if (r > 0.01)
+        colour = colour.interpolatedWith (p.accent, (float) std::min (1.0, 1.3 * r));
+    g.setColour (colour);
+    g.strokePath (shape, juce::PathStrokeType (held ? 1.6f : 1.0f));
+
+    if (k > 0.02)
+    {
+        g.setColour (p.accent.withAlpha ((float) (0.35 * k)));
+        g.strokePath (shape, juce::PathStrokeType (4.0f));
+    }
+
+    g.setColour (held ? keld::tarn::alpha (p.text, 204) : keld::tarn::alpha (p.dim, 128));
+    g.fillEllipse (juce::Rectangle<float> (3.0f, 3.0f).withCentre ({ x, top - 3.0f }));
+
+    if (geometry.n <= 24 || held)
+    {
+        g.setColour (r > 0.3 ? p.accent : noteColour());
+        g.setFont (fonts->name);
+        g.drawText (names[string], juce::Rectangle<float> (x - 16.0f, b + 4.0f, 32.0f, 12.0f),
+                    juce::Justification::centred, true);
+    }
+}
+
+void HarpPanel::paintHand (juce::Graphics& g, const Strings& geometry)
+{
+    const int last = view.lastRightString;
+    if (view.running == 0 || last < 0 || last >= geometry.n)
+        return;
+
+    // The marker glides: 55 % of the way to its string at each paint.
+    const float target = geometry.x (last);
+    handX = handX < 0.0f ? target : handX + 0.55f * (target - handX);
+
+    const float top = geometry.t (last);
+    const juce::Point<float> centre (handX, top + 0.55f * (geometry.b - top));
+    const auto& p = keld::tarn::currentPalette();
+    g.setColour (keld::tarn::alpha (p.accent, 56));
+    g.fillEllipse (juce::Rectangle<float> (23.0f, 23.0f).withCentre (centre));
+    g.setColour (p.accent);
+    g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre (centre));
 }
 } // namespace keld::rowandel::ui

@@ -6,11 +6,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class KeldTarnProcessor;
 
 namespace keld::rowandel::ui
 {
+/** A note's name: its pitch class ("C" to "B", sharps) and its octave, note / 12 - 2 rounded
+    towards zero, so 60 is "C3", 0 "C-2", -1 "B-2" and -13 "B-3". */
+juce::String noteName (int note);
+
 /** The live picture of the harp at the top left of the harp page. Every 25 ms, while it shows,
     it copies the harp engine's display snapshot whole (under the engine's view lock, held for
     the copy alone) into `view`, which the page and the editor's polling also read (the arc's
@@ -18,22 +23,50 @@ namespace keld::rowandel::ui
 
     Between chords the strings stay in `view` for 1500 ms after they vanish from the engine (not
     while REST is held, and not while keys are let through on another channel), and the time of
-    every string's latest hit by each hand is kept, cleared whenever the set of strings changes. */
-class HarpPanel : public juce::Component, private juce::Timer
+    every string's latest hit by each hand is kept, cleared whenever the set of strings changes.
+
+    It draws the strings shortening to the right like a harp's, each struck string shaking and
+    lit in the colour of the hand that struck it (the canon's strike only glows), the hand, the
+    note names, a status line and a hint that says why the harp is silent when it is.
+
+    Cost: it repaints only while something on it moves or changed (a new copy, a changed setting
+    that its lines show, a strike still fading, the hand still travelling), so a still panel
+    repaints nothing. It keeps no timer of its own: it looks at the snapshot on the display's
+    frames (which the window's peer counts anyway), at the first frame at least 25 ms after its
+    last look, and only while it is showing; so it adds no wake-up to an idle window. Its paint
+    draws only what meets the clip region, and keeps its paths and texts between paints. */
+class HarpPanel : public juce::Component
 {
 public:
     explicit HarpPanel (KeldTarnProcessor& processor);
     ~HarpPanel() override;
 
-    /** Copies the snapshot, keeps or lets go of vanished strings, notes new hits, repaints. Called
-        by the timer while the panel is showing. */
-    void update();
+    /** Copies the snapshot, keeps or lets go of vanished strings, notes new hits, and repaints
+        when anything on the panel moves or changed. Called about every 25 ms while the panel is
+        showing (see `frame`). Returns true when it asked for a repaint. */
+    bool update();
 
     /** `update` with `now` as the time in milliseconds (the high-resolution counter's). */
-    void update (double now);
+    bool update (double now);
+
+    void paint (juce::Graphics& g) override;
+
+    /** `paint` with `now` as the time in milliseconds (the high-resolution counter's). */
+    void paintAt (juce::Graphics& g, double now);
+
+    /** The status line (MODE and RATE, the steps, HOLDING, FROZEN, ARC, OPEN) as drawn now. */
+    juce::String statusLine() const;
+
+    /** The hint as drawn now: why the harp is silent, or empty. */
+    juce::String hint() const;
+
+    /** A frame of the display at `now`: calls `update` when the panel is showing and at least
+        `updateMs` have passed since the last look; returns whether it did. */
+    bool frame (double now);
 
     static constexpr int maxStrings = ViewSnapshot::maxStrings;
     static constexpr double lingerMs = 1500.0;
+    static constexpr double updateMs = 25.0;
 
     //==============================================================================================
     // Members, in declaration order.
@@ -59,10 +92,63 @@ public:
     double lastSeen = 0.0;
 
 private:
-    void timerCallback() override;
+    /** What the status line and the hint are made of, besides the copy: the parameters they read
+        and what the current lanes say. */
+    struct TextInputs
+    {
+        int mode = 0, rate = 0, instrument = 0, channelIn = 0;
+        int lanesHint = 0; // 0 none, 1 every GATE step rests, 2 every CHANCE step is 0
+        std::array<std::int64_t, 3> steps {}; // stepCount, homeIn, cycleSteps
+        std::array<int, 12> flags {};           // the copy's switches and percentages shown
+        bool operator== (const TextInputs&) const = default;
+    };
+
+    /** Geometry of the strings for a panel of the current size. */
+    struct Strings
+    {
+        int n = 0;
+        float c = 0.0f, s = 0.0f, b = 0.0f;
+        float x (int i) const noexcept { return ((float) i + 0.5f) * c + 22.0f; }
+        float t (int i) const noexcept { return n <= 1 ? 40.0f : 40.0f + 0.42f * s * (float) i / (float) (n - 1); }
+    };
+
     void linger (double now);
     void followStringSet();
     void noteHits (double now);
+
+    TextInputs readTextInputs() const;
+    void refreshTexts();
+    Strings strings() const;
+    bool moving (double now) const;
+
+    void paintStatus (juce::Graphics& g);
+    void paintEmpty (juce::Graphics& g);
+    void paintNeck (juce::Graphics& g, const Strings& geometry);
+    void paintString (juce::Graphics& g, const Strings& geometry, int i, double now);
+    void paintHand (juce::Graphics& g, const Strings& geometry);
+
+    // What the last update asked to be drawn, so that a still panel repaints nothing.
+    ViewSnapshot askedView;
+    TextInputs askedTexts;
+    bool askedMoving = false;
+
+    // Kept between paints, so that a paint of an unchanged panel makes no texts or paths anew.
+    TextInputs textsFor;
+    bool textsMade = false;
+    juce::String status, hintText;
+    std::array<juce::String, maxStrings> names;
+    std::array<std::int32_t, maxStrings> namesFor {};
+    int namesCount = -1;
+    juce::Path neck, shape;
+    struct Fonts
+    {
+        bool glow = false;
+        juce::Font line, name, heading;
+    };
+    std::unique_ptr<Fonts> fonts;
+
+    double lastLook = 0.0;
+    juce::VBlankAttachment frames; // last: it calls `frame` until it goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarpPanel)
 };

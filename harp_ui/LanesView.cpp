@@ -1,6 +1,12 @@
+// The lanes view: its fifteen controls and their bindings, where its parts lie, the value rules
+// of the lanes, and its tooltips. Drawing, painting and the menus are in LanesView*.cpp.
+
 #include "harp_ui/LanesView.h"
 
+#include "harp_ui/LanesViewGeometry.h"
 #include "processor/PluginProcessor.h"
+
+#include <cmath>
 
 namespace keld::rowandel::ui
 {
@@ -16,13 +22,6 @@ const std::array<const char*, numLanes> laneSentences {
     "CHANCE: how likely the step plays (a missed step still moves the hand)",
     "ORNAMENT: what a player's hand adds, in KEY / SCALE: g a grace note from below, m a mordent, tr a trill, ~ a turn, p a passing note toward the next string",
 };
-
-// Lane rows for the mouse: lane k takes y = firstRowY + rowPitch k .. + rowPitch - 1.
-constexpr int firstRowY = 38, rowPitch = 25;
-// The grid takes x from gridX up to (the width, at least gridMinWidth) - gridRightMargin.
-constexpr int gridX = 148, gridMinWidth = 164, gridRightMargin = 16;
-// The label column (the lane switches) takes x from 16 up to 140.
-constexpr int labelX = 16, labelRight = 140;
 
 void makeSwitch (LanesView::Toggle& toggle, const juce::String& tooltip)
 {
@@ -78,6 +77,7 @@ void LanesView::resized()
     }
 }
 
+//==================================================================================================
 int LanesView::laneAt (int y) noexcept
 {
     if (y < firstRowY || y >= firstRowY + rowPitch * numLanes)
@@ -89,8 +89,29 @@ int LanesView::stepAt (int x, int width) noexcept
 {
     if (x < gridX || x >= juce::jmax (gridMinWidth, width) - gridRightMargin)
         return -1;
-    const float stepWidth = (float) (width - 164) / (float) stepsPerLane;
-    return juce::jlimit (0, stepsPerLane - 1, (int) ((float) (x - gridX) / stepWidth));
+    return stepUnder (x, width);
+}
+
+juce::Rectangle<float> LanesView::cellBounds (int lane, int step, int width) noexcept
+{
+    const float s = stepWidth (width);
+    return { (float) cellX + (float) step * s, (float) (cellY + rowPitch * lane), juce::jmax (0.0f, s - 2.0f), (float) cellHeight };
+}
+
+float LanesView::valueAtHeight (int lane, int y) noexcept
+{
+    const auto& range = laneRanges[(size_t) lane];
+    const float u = juce::jlimit (0.0f, 1.0f, 1.0f - (float) (y - (heightTopY + rowPitch * lane)) / (float) heightSpan);
+    if (lane == laneGate && u < gateRestBelow)
+        return 0.0f;
+    return range.lowest + u * (range.highest - range.lowest);
+}
+
+float LanesView::limitToLane (int lane, float value) noexcept
+{
+    const auto& range = laneRanges[(size_t) lane];
+    const float held = juce::jlimit (range.lowest, range.highest, value);
+    return range.stepped ? std::round (held) : held;
 }
 
 juce::String LanesView::getTooltip()

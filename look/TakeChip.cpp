@@ -2,18 +2,50 @@
 
 #include "look/LookAndFeel.h"
 
-TakeChip::TakeChip() = default;
+namespace
+{
+constexpr int checkEveryMs = 1000;
+
+bool isReadyFile (const juce::File& file)
+{
+    return file != juce::File() && file.existsAsFile();
+}
+} // namespace
+
+TakeChip::TakeChip()
+{
+    startTimer (checkEveryMs);
+}
 
 TakeChip::~TakeChip() = default;
 
-std::optional<juce::File> TakeChip::readyFile() const
+std::optional<juce::File> TakeChip::readyFile()
 {
-    if (! lastTakeFile)
-        return std::nullopt;
-    const auto file = lastTakeFile();
-    if (file == juce::File() || ! file.existsAsFile())
-        return std::nullopt;
-    return file;
+    checkedFile = lastTakeFile ? lastTakeFile() : juce::File();
+    ready = isReadyFile (checkedFile);
+    checked = true;
+    return ready ? std::optional<juce::File> (checkedFile) : std::nullopt;
+}
+
+bool TakeChip::isReady()
+{
+    if (! checked || (lastTakeFile ? lastTakeFile() : juce::File()) != checkedFile)
+        readyFile();
+    return ready;
+}
+
+void TakeChip::checkTakeFile()
+{
+    const bool wasReady = ready;
+    readyFile();
+    if (ready != wasReady)
+        repaint();
+}
+
+void TakeChip::timerCallback()
+{
+    if (isShowing())
+        checkTakeFile();
 }
 
 juce::String TakeChip::dragItem (const juce::File& file)
@@ -27,6 +59,7 @@ juce::String TakeChip::dragItem (const juce::File& file)
 
 void TakeChip::mouseEnter (const juce::MouseEvent&)
 {
+    readyFile(); // about to be used: look now
     repaint();
 }
 
@@ -39,9 +72,14 @@ void TakeChip::mouseDrag (const juce::MouseEvent& e)
 {
     if (dragging || e.getDistanceFromDragStart() < 4)
         return;
+    const bool wasReady = ready;
     const auto file = readyFile();
     if (! file)
+    {
+        if (wasReady)
+            repaint(); // gone since the last look
         return;
+    }
 
     dragging = true;
     juce::Component::SafePointer<TakeChip> chip (this);
@@ -65,10 +103,10 @@ void TakeChip::paint (juce::Graphics& g)
 {
     using keld::tarn::LookAndFeel;
     const auto& p = keld::tarn::currentPalette();
-    const bool ready = readyFile().has_value();
+    const bool lit = isReady();
     const auto b = getLocalBounds().toFloat().reduced (0.5f);
-    LookAndFeel::drawField (g, b, ready && isMouseOver (false));
+    LookAndFeel::drawField (g, b, lit && isMouseOver (false));
     g.setFont (LookAndFeel::font (11.5f));
-    g.setColour (ready ? p.accent : keld::tarn::alpha (p.dim, 0x80));
+    g.setColour (lit ? p.accent : keld::tarn::alpha (p.dim, 0x80));
     g.drawText ("DRAG", b, juce::Justification::centred, true);
 }

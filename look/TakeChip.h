@@ -6,15 +6,17 @@
 #include <optional>
 
 /** The DRAG field beside a TAKE button: the player drags the last recorded take (a MIDI file) out
-    of the window into another application. Lit when the file its owner names exists, dim when not;
-    asked afresh at every paint and every drag, so a new or deleted take shows at the next repaint.
+    of the window into another application. Lit when the file its owner names exists, dim when not.
+    The file is looked at when the owner names another one, when the pointer comes onto the chip,
+    at every drag, and otherwise at most once a second while the chip shows, so a take deleted
+    outside the program dims the chip within a second without a look at the disk at every paint.
 
         chip.lastTakeFile = [&processor] { return juce::File (processor.lastTakePath); };
         chip.setTooltip ("DRAG the last take into your DAW or the Finder");
 
     A drag starts after the pointer has moved more than 3 px (rounded) from the press; the file is
     offered as a copy, and no second drag starts while one runs. */
-class TakeChip : public juce::Component, public juce::SettableTooltipClient
+class TakeChip : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
 public:
     TakeChip();
@@ -31,6 +33,13 @@ public:
         elsewhere the full path. */
     static juce::String dragItem (const juce::File& file);
 
+    /** Looks at the file now and repaints when it came or went. */
+    void checkTakeFile();
+
+    /** The once-a-second look (`checkTakeFile`), only while the chip shows. */
+    void timerCallback() override;
+    using juce::Timer::getTimerInterval;
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -43,10 +52,19 @@ protected:
     virtual bool startExternalDrag (const juce::StringArray& items, bool canMoveFiles, std::function<void()> finished);
 
 private:
-    /** The take file when it is ready to drag: set, not empty, existing and not a folder. */
-    std::optional<juce::File> readyFile() const;
+    /** The take file when it is ready to drag: set, not empty, existing and not a folder. Looks at
+        the disk now. */
+    std::optional<juce::File> readyFile();
+
+    /** Whether the named file is ready, looking at the disk only when the owner names another
+        file than at the last look (the timer looks again every second). */
+    bool isReady();
 
     bool dragging = false;
+
+    // The last look at the disk: the file named then, and whether it was ready.
+    juce::File checkedFile;
+    bool ready = false, checked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeChip)
 };

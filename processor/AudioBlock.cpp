@@ -1,14 +1,15 @@
 // The processor's audio block: the main road from held keys to rung and played notes.
 //
-// Once per block, in this order: the parameter copy (one tempo for both instruments), the MIDI
-// filter, the MIDI-learn pass, the playhead, silent audio, the change of instrument (the note-offs
-// of the instrument that was left), the tower's share, the harp's share and the hand-over of the
-// last engine's output as the block's MIDI. Nothing here allocates, waits or throws: the buffers
+// Once per block, in this order: the MIDI filter, the MIDI-learn pass, the parameter copy (one
+// tempo for both instruments, with what the learn pass moved), the playhead, silent audio, the
+// change of instrument (the note-offs of the instrument that was left), the tower's share, the
+// harp's share and the hand-over of the last engine's output as the block's MIDI. Nothing here allocates, waits or throws: the buffers
 // are sized in prepareToPlay and exchanged rather than copied where the data allows.
 
 #include "processor/PluginProcessor.h"
 
 #include "processor/MidiBytes.h"
+#include "processor/ParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +102,24 @@ KeldTarnProcessor::BlockPlayhead KeldTarnProcessor::readPlayhead() const
     return p;
 }
 
+void KeldTarnProcessor::copyParameterValues()
+{
+    // A value a controller moved is the parameter's own until the message thread has handed it to
+    // the parameter tree (MidiMap::announceMoves); the tree's copy is read only once it has it.
+    const auto* map = midiMap.get();
+    const auto value = [map] (size_t index, const juce::RangedAudioParameter& parameter, const std::atomic<float>& raw)
+    {
+        return map != nullptr && map->isUnannounced (index) ? keld::plainValueOf (parameter)
+                                                            : raw.load (std::memory_order_relaxed);
+    };
+
+    for (size_t i = 0; i < towerValues.size(); ++i)
+        towerValues[i] = value (i, *towerParams[i], *towerRaw[i]);
+    for (size_t i = 0; i < harpValues.size(); ++i)
+        harpValues[i] = value ((size_t) numTowerParams + i, *harpParams[i], *harpRaw[i]);
+    harpValues[keld::rowandel::rowTempo] = towerValues[keld::tarn::rowTempo];
+}
+
 void KeldTarnProcessor::filterMidi (juce::MidiBuffer& midi)
 {
     const int channel = midiSettings.channel.load (std::memory_order_relaxed);
@@ -128,16 +147,12 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 {
     const int numSamples = buffer.getNumSamples();
 
-    // 1. One copy of every parameter for the whole block; one tempo drives both instruments.
-    for (size_t i = 0; i < towerValues.size(); ++i)
-        towerValues[i] = towerRaw[i]->load (std::memory_order_relaxed);
-    for (size_t i = 0; i < harpValues.size(); ++i)
-        harpValues[i] = harpRaw[i]->load (std::memory_order_relaxed);
-    harpValues[keld::rowandel::rowTempo] = towerValues[keld::tarn::rowTempo];
-
-    // 2. and 3. The listening channel and program changes, then MIDI learn on what is left.
+    // 1. to 3. The listening channel and program changes, MIDI learn on what is left, and one
+    //    copy of every parameter for the whole block, taken after the learn pass so that a
+    //    controller's move plays from the block it came in; one tempo drives both instruments.
     filterMidi (midi);
     applyMidiLearn (midi);
+    copyParameterValues();
 
     // 4.
     const auto playhead = readPlayhead();

@@ -104,10 +104,15 @@ struct Clip
 /** The shortest note a tower clip holds, in beats. */
 constexpr double minClipNoteBeats = 1.0 / 64.0;
 
+/** The latest time a ringer's clip keeps, in beats: far beyond any clip that means anything
+    (the engine plays at most 4096 beats of one), and small enough that the saved state writes
+    every time up to it in full. Only a crafted file reaches it. */
+constexpr double farthestClipBeats = 1.0e12;
+
 /** A time of a ringer's clip (a note's start or length, or the clip's length, in beats) held to
-    the range a ringer clip keeps: 0 to the longest clip the engine plays. The import and the
-    saved state hold to this one range, so a clip saves and loads back as it was. `beats` is
-    finite. */
+    the range a ringer clip keeps: 0 to `farthestClipBeats`. Notes that start after the clip's end
+    keep their times. The import and the saved state hold to this one range, so a clip saves and
+    loads back as it was. `beats` is finite. */
 double heldClipBeats (double beats) noexcept;
 
 /** The most chords a town read from a clip holds (one a bar). */

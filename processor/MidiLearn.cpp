@@ -63,6 +63,9 @@ void KeldTarnProcessor::runMidi()
 
     auto& map = *midiMap;
 
+    // What mapped controllers moved on the audio thread reaches the host and the editor now.
+    map.announceMoves();
+
     // A learned link: into the file, then reported.
     if (const int k = map.lastLearned.exchange (0); k > 0)
     {

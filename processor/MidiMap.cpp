@@ -19,7 +19,9 @@ const juce::Identifier actionId { "action" };
 
 MidiMap::MidiMap (std::vector<juce::RangedAudioParameter*> parameters, juce::String folder)
     : params (std::move (parameters)),
-      folderName (std::move (folder))
+      folderName (std::move (folder)),
+      moves (params.size()),
+      announced (params.size())
 {
     clearSlots();
     lastValues.fill (0);
@@ -101,14 +103,35 @@ void MidiMap::handleController (int channel, int controller, int value)
     if (p == nullptr)
         return;
 
+    float normalised = (float) value / 127.0f;
     if (p->isBoolean() || p->getNumSteps() == 2)
     {
-        if (rising)
-            p->setValueNotifyingHost (p->getValue() >= 0.5f ? 0.0f : 1.0f);
+        if (! rising)
+            return;
+        normalised = p->getValue() >= 0.5f ? 0.0f : 1.0f;
     }
-    else
+
+    // The parameter's own value only: its listeners take locks and post messages, so they hear
+    // of it from the message thread (announceMoves).
+    static_cast<juce::AudioProcessorParameter*> (p)->setValue (normalised);
+    auto& count = moves[(size_t) linked];
+    count.store (count.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+void MidiMap::announceMoves()
+{
+    for (size_t i = 0; i < params.size(); ++i)
     {
-        p->setValueNotifyingHost ((float) value / 127.0f);
+        const auto moved = moves[i].load (std::memory_order_acquire);
+        if (moved == announced[i].load (std::memory_order_relaxed))
+            continue;
+
+        if (auto* p = params[i])
+            p->sendValueChangedMessageToListeners (p->getValue());
+
+        // After the listeners (the parameter tree's copy among them) hold the value: a block that
+        // then finds the parameter announced reads that copy.
+        announced[i].store (moved, std::memory_order_release);
     }
 }
 

@@ -17,7 +17,12 @@ namespace keld
 
     The pass (`process`) runs on the audio thread: it learns, moves mapped parameters and posts
     actions and program changes as atomics. Everything else (the links' tree form, the map file)
-    runs on the message thread. */
+    runs on the message thread.
+
+    A mapped controller moves its parameter's own value at once, without a lock or a heap call,
+    and tells nobody: the host, the parameter tree and the editor's controls hear of it when the
+    message thread calls `announceMoves`. Until then the parameter is "unannounced", and whoever
+    reads values for a block must read it from the parameter itself. */
 class MidiMap
 {
 public:
@@ -59,8 +64,19 @@ public:
     /** One event given as raw bytes. */
     void handle (const juce::uint8* data, int numBytes);
 
+    /** Whether parameter `index` of `params` was moved by a controller since the message thread
+        last announced its moves. Any thread. */
+    bool isUnannounced (size_t index) const noexcept
+    {
+        return moves[index].load (std::memory_order_acquire) != announced[index].load (std::memory_order_acquire);
+    }
+
     //==============================================================================
     // Message thread.
+
+    /** Tells the listeners of every parameter a controller moved since the last call (the host,
+        the parameter tree, the editor's controls) its value now, without a change gesture. */
+    void announceMoves();
 
     /** Every slot with a link, in slot order. */
     std::vector<Link> getLinks() const;
@@ -98,6 +114,10 @@ public:
     std::atomic<int> pendingProgram { -1 };
 
 private:
+    // Per parameter: the audio thread counts the moves it made, the message thread the moves it
+    // announced; they differ while a move waits to be announced.
+    std::vector<std::atomic<std::uint32_t>> moves, announced;
+
     void clearSlots() noexcept;
     void handleController (int channel, int controller, int value);
 

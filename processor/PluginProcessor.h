@@ -142,12 +142,19 @@ public:
     void reportStatus (const juce::String& text);
 
     /** The MIDI-learn pass over an incoming block: every event goes through the MIDI map, which
-        learns controllers, moves mapped parameters and posts actions and program changes. The
-        events stay in the buffer. Audio thread. */
+        learns controllers, moves mapped parameters (their own values; the timer tells their
+        listeners) and posts actions and program changes. The events stay in the buffer. Audio
+        thread. */
     void applyMidiLearn (juce::MidiBuffer& midi);
 
-    /** The message-thread half of MIDI learn, run by the timer: saves and reports a learned link,
-        loads a program change, carries out a MIDI action. Message thread. */
+    /** The block's copy of every parameter value into `towerValues` and `harpValues` (the harp's
+        TEMPO is the tower's), with the values controllers moved that the parameter tree has not
+        taken yet. Audio thread. */
+    void copyParameterValues();
+
+    /** The message-thread half of MIDI learn, run by the timer: tells the host and the editor of
+        the parameters controllers moved, saves and reports a learned link, loads a program
+        change, carries out a MIDI action. Message thread. */
     void runMidi();
 
     /** The upper-case name of a MIDI learn target: a tower row's name, "HARP " and a harp row's
@@ -209,6 +216,24 @@ public:
         loadHarpClip. `index` is the ringer, limited to 0..3. Returns the status text; a file that
         cannot be read changes nothing. Message thread. */
     juce::String loadClip (const juce::File& file, ClipUse use, int index);
+
+    // Drawing on the loom cards (CardEdits.cpp). Each edit starts from the card ringer `ringer`
+    // (limited to 0..3) shows, makes the result its own card and its CARD MINE, as one named undo
+    // step. Message thread.
+
+    /** The card ringer `ringer` shows and rings: its CARD, PULSES, STEPS and ROTATE over its own
+        card. */
+    keld::tarn::Card shownCard (int ringer) const;
+
+    /** Turns step `step` (UNDER > OVER > KNOT > UNDER); a step outside the card does nothing. */
+    void editCardStep (int ringer, int step);
+
+    /** Sets every step of the card to `value` (0 UNDER, 1 OVER, 2 KNOT), its length unchanged. */
+    void fillCard (int ringer, juce::uint8 value);
+
+    /** Gives the card `length` steps (limited to 1..32): added steps repeat the pattern, a
+        shorter length cuts it. */
+    void setCardLength (int ringer, int length);
 
     /** The playhead values one block works with. */
     using BlockPlayhead = keld::Playhead;
@@ -282,6 +307,8 @@ private:
     /** A harp sound was loaded: INSTRUMENT becomes THE HARP where it was THE TOWER. */
     void letTheHarpPlay();
     void flushParametersToUndo();
+    /** Stores `card` as ringer `ringer`'s own card with CARD MINE, as one undo step `label`. */
+    void makeOwnCard (int ringer, const keld::tarn::Card& card, const juce::String& label);
     void setUpMidiMap();
     void drainQueue (keld::tarn::TakeFifo& fifo, bool record);
 

@@ -61,7 +61,7 @@ double correlation (const std::array<double, 12>& histogram, int tonic, const st
 
 double heldClipBeats (double beats) noexcept
 {
-    return std::clamp (beats, 0.0, Engine::EngineMaterial::maxClipBeats);
+    return std::clamp (beats, 0.0, farthestClipBeats);
 }
 
 std::vector<std::vector<int>> readTown (const Clip& clip)

@@ -169,10 +169,26 @@ void PluginHolder::saveAudioDeviceState()
     settings.setValue ("shouldMuteInput", shouldMuteInput);
 }
 
-juce::File PluginHolder::getLastFile() const
+juce::File PluginHolder::getStateChooserStart (bool forSaving) const
 {
-    const juce::File last (settings.getValue ("lastStateFile"));
-    return last != juce::File() ? last : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto stored = settings.getValue ("lastStateFile");
+    const auto last = juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
+
+    if (last != juce::File())
+    {
+        if (last.existsAsFile())
+            return last;
+        if (! last.isDirectory() && last.getParentDirectory().isDirectory())
+            return forSaving ? last : last.getParentDirectory();
+    }
+
+    // A folder that does not exist would be taken for a file's name, and saving there would
+    // write a file in the folder's place.
+    auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    return forSaving ? folder.getChildFile (defaultStateFileName) : folder;
 }
 
 bool PluginHolder::saveStateTo (const juce::File& file)
@@ -193,10 +209,14 @@ bool PluginHolder::loadStateFrom (const juce::File& file)
     return true;
 }
 
-void PluginHolder::chooseStateFile (const juce::String& title, int flags, bool (PluginHolder::*use) (const juce::File&),
+void PluginHolder::chooseStateFile (const juce::String& title, bool saving, bool (PluginHolder::*use) (const juce::File&),
                                     const juce::String& failure, const juce::String& failureText)
 {
-    stateChooser = std::make_unique<juce::FileChooser> (title, getLastFile(), juce::String());
+    const auto flags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                    | juce::FileBrowserComponent::warnAboutOverwriting
+                              : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    stateChooser = std::make_unique<juce::FileChooser> (title, getStateChooserStart (saving), juce::String());
     stateChooser->launchAsync (flags, [this, use, failure, failureText] (const juce::FileChooser& chooser)
     {
         const auto file = chooser.getResult();
@@ -213,17 +233,25 @@ void PluginHolder::chooseStateFile (const juce::String& title, int flags, bool (
 
 void PluginHolder::askUserToSaveState()
 {
-    chooseStateFile (TRANS ("Save current state"),
-                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                         | juce::FileBrowserComponent::warnAboutOverwriting,
-                     &PluginHolder::saveStateTo, TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
+    chooseStateFile (TRANS ("Save current state"), true, &PluginHolder::saveStateTo,
+                     TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
 }
 
 void PluginHolder::askUserToLoadState()
 {
-    chooseStateFile (TRANS ("Load a saved state"),
-                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                     &PluginHolder::loadStateFrom, TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!"));
+    chooseStateFile (TRANS ("Load a saved state"), false, &PluginHolder::loadStateFrom,
+                     TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!"));
+}
+
+bool PluginHolder::isAudioDeviceRunning() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying();
+}
+
+juce::String PluginHolder::getStandingNotice() const
+{
+    return isAudioDeviceRunning() ? juce::String() : juce::String (noAudioDeviceNotice);
 }
 
 void PluginHolder::showAudioSettingsDialog()

@@ -63,13 +63,31 @@ public:
     void askUserToLoadState();
     void showAudioSettingsDialog() override;
 
+    /** Whether an audio device is open and running: the instrument's clock runs on its
+        callbacks, so without one nothing plays. */
+    bool isAudioDeviceRunning() const;
+
+    /** `noAudioDeviceNotice` while no audio device runs, else empty. */
+    juce::String getStandingNotice() const override;
+
+    /** The status line's notice while no audio device runs, and where to choose one. */
+    static constexpr const char* noAudioDeviceNotice =
+        "NO AUDIO DEVICE  |  NOTHING PLAYS UNTIL ONE RUNS  |  CHOOSE ONE IN OPTIONS > AUDIO/MIDI SETTINGS";
+
     /** Writes the processor's state blob into `file`, or reads one from it; false when the file
         cannot be written or read. */
     bool saveStateTo (const juce::File& file);
     bool loadStateFrom (const juce::File& file);
 
-    /** Where the state file choosers start: the last state file, else the documents folder. */
-    juce::File getLastFile() const;
+    /** Where the state file choosers start, always in a folder that exists. Saving proposes a
+        file: the last state file (also when it has gone since, while its folder is there), else
+        `defaultStateFileName` in the documents folder, or in the home folder when there is no
+        documents folder. Loading starts at the last state file while it exists, else in the
+        folder saving would use. */
+    juce::File getStateChooserStart (bool forSaving) const;
+
+    /** The file name that saving the state proposes when no state file was chosen before. */
+    static constexpr const char* defaultStateFileName = "KELD TARN state";
 
 private:
     void makeProcessor();
@@ -77,7 +95,7 @@ private:
     void startPlaying();
     void stopPlaying();
     MidiSink* chooseSink();
-    void chooseStateFile (const juce::String& title, int flags, bool (PluginHolder::*use) (const juce::File&),
+    void chooseStateFile (const juce::String& title, bool saving, bool (PluginHolder::*use) (const juce::File&),
                           const juce::String& failure, const juce::String& failureText);
 
     juce::PropertySet& settings;

@@ -3,6 +3,7 @@
 #include "processor/standalone/MainWindow.h"
 #include "processor/standalone/PluginHolder.h"
 #include "processor/standalone/TestHook.h"
+#include "processor/standalone/WindowManagerAtoms.h"
 
 #include <atomic>
 #include <csignal>
@@ -51,7 +52,8 @@ bool desktopHasDisplay()
 }
 
 class StandaloneApp final : public juce::JUCEApplication,
-                            private juce::Timer
+                            private juce::Timer,
+                            private juce::ChangeListener
 {
 public:
     StandaloneApp()
@@ -77,17 +79,30 @@ public:
         startTimer (100);
 
         holder = std::make_unique<PluginHolder> (*properties.getUserSettings());
+        deviceRunning = holder->isAudioDeviceRunning();
+        holder->getDeviceManager().addChangeListener (this);
 
         if (desktopHasDisplay())
         {
             window = std::make_unique<MainWindow> (*holder);
             window->setVisible (true);
             testHook = TestHook::startIfAsked (*window);
+
+            if (! deviceRunning)
+                std::cerr << applicationName << ": " << noDeviceWords
+                          << " Choose one in the window: Options > Audio/MIDI Settings...\n";
         }
-        else
+        else if (deviceRunning)
         {
             std::cerr << applicationName << ": no display, so no window. Playing with the devices and the state"
                       << " of the last run; Ctrl+C (or SIGTERM) quits.\n";
+        }
+        else
+        {
+            std::cerr << applicationName << ": no display, so no window; and " << noDeviceWords
+                      << " Choose one in the window (Options > Audio/MIDI Settings...) once the app runs on a"
+                      << " display; the choice is kept for later runs in "
+                      << properties.getUserSettings()->getFile().getFullPathName() << ". Ctrl+C (or SIGTERM) quits.\n";
         }
     }
 
@@ -96,7 +111,10 @@ public:
         stopTimer();
 
         if (holder != nullptr)
+        {
+            holder->getDeviceManager().removeChangeListener (this);
             holder->savePluginState();
+        }
 
         testHook.reset();
         window.reset();
@@ -131,6 +149,28 @@ private:
             quit();
     }
 
+    /** The devices changed (chosen in the settings, closed, restarted): the terminal hears when
+        playing stops or starts again for want of an audio device. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        const bool running = holder != nullptr && holder->isAudioDeviceRunning();
+        if (running == deviceRunning)
+            return;
+
+        deviceRunning = running;
+        if (running)
+            std::cerr << applicationName << ": playing with the audio device "
+                      << holder->getDeviceManager().getCurrentAudioDevice()->getName() << ".\n";
+        else
+            std::cerr << applicationName << ": " << noDeviceWords << " Choose one in Options > Audio/MIDI Settings...\n";
+    }
+
+    static constexpr const char* noDeviceWords =
+        "no audio device is open, so the instrument's clock does not run and nothing plays.";
+    bool deviceRunning = false;
+
+    // Made with the application, before the framework opens the display, and kept while it runs.
+    WindowManagerAtoms windowManagerAtoms;
     juce::ApplicationProperties properties;
     std::unique_ptr<PluginHolder> holder;
     std::unique_ptr<MainWindow> window;

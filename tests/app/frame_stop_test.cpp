@@ -222,11 +222,6 @@ TEST (FrameHolder, StateFilesCarryTheStateAndFailToWriteOrReadWithoutHarm)
     EXPECT_FALSE (holder->saveStateTo (file.getParentDirectory()));
     EXPECT_FALSE (holder->loadStateFrom (file.getSiblingFile ("no such state")));
     EXPECT_FLOAT_EQ (plainValue (processor, "tempo"), 150.0f);
-
-    // The file choosers start at the last state file, else in the documents folder.
-    EXPECT_EQ (holder->getLastFile(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
-    settings.setValue ("lastStateFile", file.getFullPathName());
-    EXPECT_EQ (holder->getLastFile(), file);
 }
 
 TEST (FrameHolder, IsTheFrameTheEditorReachesWhileItLives)

@@ -1,68 +1,21 @@
 // Starts the built standalone application the way a user does, with and without a display, lets it
 // run, quits it the way the desktop or a terminal does and reads what it stored. Each run gets its
 // own fresh HOME, so the app's settings land there.
+#include "AppProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
-
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-struct Exit
-{
-    bool exited = false;
-    int status = 0;
-};
-
-/** Waits up to `limit` for the child to end. */
-Exit waitFor (pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;)
-    {
-        int status = 0;
-        const pid_t r = waitpid (pid, &status, WNOHANG);
-        if (r == pid)
-            return { true, status };
-        if (r < 0 || std::chrono::steady_clock::now() >= until)
-            return {};
-        std::this_thread::sleep_for (50ms);
-    }
-}
-
-std::string readFile (const fs::path& path)
-{
-    std::ifstream in (path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-fs::path freshHome()
-{
-    std::string pattern = (fs::temp_directory_path() / "keld-app-home-XXXXXX").string();
-    const char* made = mkdtemp (pattern.data());
-    return made != nullptr ? fs::path (made) : fs::path();
-}
+using namespace keld::test;
 
 /** The application's own settings file under `home`. */
 fs::path settingsFile (const fs::path& home) { return home / ".config" / "KELD TARN.settings"; }
@@ -98,70 +51,16 @@ struct Outcome
 /** Starts the app in `home`, checks it stays up for `upFor`, then sends the run's signal. */
 Outcome runApp (const fs::path& home, const AppRun& run, std::chrono::milliseconds upFor)
 {
-    const std::string app = KELD_APP_PATH;
-    const auto errorsFile = home / "stderr.txt";
-
-    const auto replaced = [] (const std::string& entry)
-    {
-        for (const auto* name : { "DISPLAY=", "HOME=", "XDG_CONFIG_HOME=", "XDG_MUSIC_DIR=" })
-            if (entry.rfind (name, 0) == 0)
-                return true;
-        return false;
-    };
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (! replaced (*e))
-            env.emplace_back (*e);
-
-    env.push_back ("HOME=" + home.string());
-    env.push_back ("XDG_CONFIG_HOME=" + (home / ".config").string());
-    env.push_back ("XDG_MUSIC_DIR=" + (home / "Music").string());
-    if (run.display)
-        env.push_back ("DISPLAY=" + *run.display);
-
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    char* argv[] = { const_cast<char*> (app.c_str()), nullptr };
-    pid_t pid = 0;
-    const auto spawned = posix_spawn (&pid, app.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy (&actions);
-
+    AppProcess app (home, run.display);
     Outcome outcome;
-    if (spawned != 0)
+    if (! app.started())
         return outcome;
 
-    const auto early = waitFor (pid, upFor);
-    outcome.stayedUp = ! early.exited;
-
+    outcome.stayedUp = ! app.endsWithin (upFor);
     if (outcome.stayedUp)
-    {
-        kill (pid, run.quitSignal);
-        const auto end = waitFor (pid, 15s);
-        outcome.quit = end.exited;
-        if (! end.exited)
-        {
-            kill (pid, SIGKILL);
-            waitFor (pid, 5s);
-        }
-        else if (WIFEXITED (end.status))
-        {
-            outcome.exitStatus = WEXITSTATUS (end.status);
-        }
-    }
-    else if (WIFEXITED (early.status))
-    {
-        outcome.exitStatus = WEXITSTATUS (early.status);
-    }
-
-    outcome.errors = readFile (errorsFile);
+        outcome.quit = app.quit (run.quitSignal);
+    outcome.exitStatus = app.exitStatus();
+    outcome.errors = app.errors();
     return outcome;
 }
 

@@ -304,6 +304,38 @@ TEST_F (PresetSaveTest, ChosenNamesLandInTheirFolderUnderASafeName)
     }
 }
 
+TEST_F (PresetSaveTest, TheStatusSaysWhereThePresetWent)
+{
+    // The dialog may save anywhere; only a file directly in the user preset folder is in the
+    // preset menu's MY PRESETS, so any other place is named.
+    const auto elsewhere = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Desktop");
+    struct Case
+    {
+        juce::File folder;
+        bool mine;
+    };
+    const Case cases[] = {
+        { userFolder(), true },
+        { elsewhere, false },
+        { userFolder().getChildFile ("Bells"), false },
+        { userFolder().getParentDirectory(), false },
+    };
+
+    auto& editor = open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.folder.getFullPathName());
+        userFolder().deleteRecursively();
+        editor.presetFileChosen (c.folder.getChildFile ("Dawn.tarn"));
+
+        ASSERT_TRUE (c.folder.getChildFile ("Dawn.tarn").existsAsFile());
+        EXPECT_EQ (editor.statusText, "SAVED  |  DAWN  |  " + (c.mine ? juce::String ("MY PRESETS")
+                                                                      : "IN " + c.folder.getFullPathName().toUpperCase()));
+        EXPECT_EQ (userListing().size(), c.mine ? 1 : 0) << "what MY PRESETS lists";
+        c.folder.getChildFile ("Dawn.tarn").deleteFile();
+    }
+}
+
 TEST_F (PresetSaveTest, NoFileChosenDoesNothing)
 {
     auto& editor = open();

@@ -140,8 +140,9 @@ TEST_F (PressRoutingOnScreen, OnlyTheRightPressesOpenAModuleMenuOrAGesture)
              { "ctrl-click on ROPE's surface", &e.content, { 700, 340 }, ui::ctrlLeft(), true, false },
              { "right-click on TOWN's surface", &e.content, { 40, 620 }, ui::rightButton(), true, false },
              { "right-click on a knob (its learn menu)", &e.colourKnob, { 20, 20 }, ui::rightButton(), true, false },
-             { "right-click on a loom card", &e.content, e.rows[0].loomArea.getCentre().toFloat(), ui::rightButton(), false, false },
-             { "right-click on the town strip", &e.content, e.townStrip.getCentre().toFloat(), ui::rightButton(), false, false },
+             // Their own menus (TowerClicks.cpp), not the module's as well.
+             { "right-click on a loom card", &e.content, e.rows[0].loomArea.getCentre().toFloat(), ui::rightButton(), true, false },
+             { "right-click on the town strip", &e.content, e.townStrip.getCentre().toFloat(), ui::rightButton(), true, false },
              { "right-click on the header's surface", &e.content, { 30, 56 }, ui::rightButton(), false, true },
              { "left click on BELLS' surface", &e.content, { 700, 220 }, ui::leftButton(), false, true },
          })

@@ -6,6 +6,7 @@
 #include "editor/TakeFile.h"
 #include "editor/TakeFiles.h"
 #include "support/FileSizeLimit.h"
+#include "ui/UiHarness.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -166,6 +167,31 @@ TEST_F (Takes, StopWritesTheFileTheChipsDrag)
     recordTake (editor, { TakeEvent::tempoMarker (2.0, 97.5f), TakeEvent::noteOn (2.0, 60, 100, 1), TakeEvent::noteOff (12.0, 60, 1) });
     EXPECT_EQ (editor.statusText, savedStatus ("DAWN PEAL 98BPM 3 BARS"));
     EXPECT_TRUE (take::folder().getChildFile ("Dawn Peal 98bpm 3 bars.mid").existsAsFile());
+}
+
+TEST_F (Takes, ANewTakeUnderADeletedOnesNameLightsTheChipsAtOnce)
+{
+    // The chips look at the disk once a second; a take written under the name of one deleted
+    // outside the program (the same path, so nothing else tells them) lights them at once.
+    auto& editor = open();
+    const auto lit = [] (TakeChip& chip) {
+        chip.setSize (52, 24);
+        return keld::test::ui::countColour (keld::test::ui::paint (chip), keld::tarn::currentPalette().accent) >= 5;
+    };
+    recordTake (editor, oneBar());
+    const juce::File first (processor().lastTakePath);
+    ASSERT_TRUE (lit (editor.takeChip));
+
+    first.deleteFile();
+    editor.takeChip.checkTakeFile();
+    editor.harpPage->takeChip.checkTakeFile();
+    ASSERT_FALSE (lit (editor.takeChip));
+    ASSERT_FALSE (lit (editor.harpPage->takeChip));
+
+    recordTake (editor, oneBar());
+    ASSERT_EQ (processor().lastTakePath, first.getFullPathName());
+    EXPECT_TRUE (lit (editor.takeChip));
+    EXPECT_TRUE (lit (editor.harpPage->takeChip));
 }
 
 TEST_F (Takes, NothingPlayedKeepsTheLastTake)

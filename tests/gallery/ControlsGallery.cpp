@@ -1,6 +1,7 @@
 // Gallery views of the look itself: buttons in every style and state, knobs, linear sliders,
 // combo boxes, a popup menu, a tooltip, panels, fields and the text colours.
 #include "gallery/Gallery.h"
+#include "gallery/KnobCases.h"
 #include "gallery/Sheet.h"
 
 namespace
@@ -50,12 +51,7 @@ std::unique_ptr<juce::Component> makeButtons()
     return sheet;
 }
 
-struct KnobCase
-{
-    const char* caption;
-    double value;
-    bool bipolar, enabled;
-};
+using keld::gallery::KnobCase;
 
 const KnobCase knobCases[] = {
     { "0", 0.0, false, true },         { "0.3", 0.3, false, true },      { "1", 1.0, false, true },
@@ -72,15 +68,7 @@ std::unique_ptr<juce::Component> makeKnobs()
     auto sheet = std::make_unique<Sheet> ("KNOBS", columns, juce::StringArray { sizes[0].first, sizes[1].first, sizes[2].first, sizes[3].first }, 104, 100);
     for (int r = 0; r < (int) std::size (sizes); ++r)
         for (int c = 0; c < (int) std::size (knobCases); ++c)
-        {
-            auto knob = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-            knob->setRange (0.0, 1.0);
-            knob->setValue (knobCases[c].value, juce::dontSendNotification);
-            if (knobCases[c].bipolar)
-                knob->getProperties().set ("bipolar", true);
-            knob->setEnabled (knobCases[c].enabled);
-            sheet->place (std::move (knob), r, c, { sizes[r].second, sizes[r].second });
-        }
+            sheet->place (keld::gallery::makeKnob (knobCases[c]), r, c, { sizes[r].second, sizes[r].second });
     return sheet;
 }
 

@@ -587,6 +587,100 @@ TEST_F (Knobs, ValueArcNeedsMoreThanAHundredthOfARadian)
     }
 }
 
+/** A knob angle (0 up, clockwise) of a point, in [pi, 3 pi): the knob's travel 1.2 pi..2.8 pi is inside. */
+float knobAngle (juce::Point<float> centre, juce::Point<float> q)
+{
+    const float twoPi = juce::MathConstants<float>::twoPi;
+    float a = std::atan2 (q.x - centre.x, centre.y - q.y);
+    while (a < juce::MathConstants<float>::pi)
+        a += twoPi;
+    return a;
+}
+
+/** Where a knob's pointer is: the centroid of the bright pixels (only the pointer is near white),
+    weighted by how bright they are, as an angle and a distance from the centre. */
+std::pair<float, float> pointerOf (const juce::Image& image, juce::Point<float> centre)
+{
+    juce::Point<float> sum;
+    float weight = 0.0f;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const int lightest = std::min ({ (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue() });
+            const float w = (float) std::max (0, lightest - 0x80);
+            sum += juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f) * w;
+            weight += w;
+        }
+    if (weight <= 0.0f)
+        return { 0.0f, 0.0f };
+    const auto at = sum / weight;
+    return { knobAngle (centre, at), centre.getDistanceFrom (at) };
+}
+
+/** The angles the value arc covers: pixels mostly of the value colour inside the ring of ticks
+    (SPACE's lit ticks share the colour; the ring starts where the unlit ticks reach in, looked for
+    in the outer half, away from the pointer's grey edge). */
+juce::Range<float> valueArcAngles (const juce::Image& image, juce::Point<float> centre, float r)
+{
+    const auto& p = keld::tarn::currentPalette();
+    const auto radiusOf = [&] (int x, int y) { return centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f }); };
+    float tickRing = 1.0e6f;
+    if (p.glow)
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (radiusOf (x, y) > 0.5f * r && near (image.getPixelAt (x, y), p.track.brighter (0.25f), 16))
+                    tickRing = std::min (tickRing, radiusOf (x, y));
+
+    float lo = 10.0f, hi = 0.0f;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (radiusOf (x, y) < tickRing - 0.5f && near (image.getPixelAt (x, y), p.accent, 60))
+            {
+                const float a = knobAngle (centre, { (float) x + 0.5f, (float) y + 0.5f });
+                lo = std::min (lo, a);
+                hi = std::max (hi, a);
+            }
+    return { lo, std::max (lo, hi) };
+}
+
+TEST_F (Knobs, EverySizeShowsItsValueByPointerAndArc)
+{
+    // From the smallest knob of the window (24 px) to big ones, in both skins: the pointer lies on
+    // the value's angle, clear of the centre, and the value arc's line ends at that angle. In SPACE
+    // the cap covers the centre (it used to vanish on knobs below about 34 px, leaving the pointer
+    // on the centre whatever the value, under a blob of glow).
+    const float pi = juce::MathConstants<float>::pi;
+    for (Skin skin : { Skin::keld, Skin::space })
+    {
+        session.setSkin (skin);
+        for (int side : { 24, 28, 32, 34, 40, 44, 48, 52, 60, 64 })
+            for (double value : { 0.15, 0.4, 0.6, 0.85 })
+            {
+                SCOPED_TRACE (juce::String (space() ? "SPACE " : "KELD ") + juce::String (side) + " px at " + juce::String (value));
+                KnobRig rig (side, value);
+                const auto image = paint (rig.parent, juce::Colours::black);
+                const float angle = 1.2f * pi + (float) value * 1.6f * pi;
+
+                const auto [pointerAngle, pointerRadius] = pointerOf (image, rig.centre());
+                EXPECT_NEAR (pointerAngle, angle, 0.2f);
+                EXPECT_GE (pointerRadius, 0.22f * rig.r());
+
+                const auto arc = valueArcAngles (image, rig.centre(), rig.r());
+                EXPECT_NEAR (arc.getStart(), 1.2f * pi, 0.4f); // a pixel is a wide angle on a small arc
+                EXPECT_NEAR (arc.getEnd(), angle, 0.4f);
+
+                if (space())
+                {
+                    const auto well = juce::Colours::black.overlaidWith (alpha (palette().well, 0xe6));
+                    const auto opposite = rig.centre().getPointOnCircumference (0.2f * rig.r(), angle + pi);
+                    EXPECT_TRUE (pixelIs (image, (int) rig.centre().x, (int) rig.centre().y, well, 4)) << "the cap's centre";
+                    EXPECT_TRUE (pixelIs (image, (int) opposite.x, (int) opposite.y, well, 4)) << "the cap, opposite the pointer";
+                }
+            }
+    }
+}
+
 TEST_F (Knobs, HoverBrightensTheCapOrTheKnob)
 {
     ASSERT_TRUE (hasDisplay()) << "run under xvfb-run";

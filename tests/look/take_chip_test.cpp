@@ -109,9 +109,100 @@ TEST_F (TakeChipTest, KeldReferencePixels)
     chip.lastTakeFile = [this] { return takes.take; };
     EXPECT_GE (countColour (paint (chip), juce::Colour (0xffe55c2b)), 5);
 
-    // A take deleted outside the program dims the chip at its next paint.
+    // A take deleted outside the program dims the chip at its next look at the file.
     takes.take.deleteFile();
+    chip.checkTakeFile();
     EXPECT_EQ (countColour (paint (chip), juce::Colour (0xffe55c2b), 8), 0);
+}
+
+bool lit (juce::Component& chip)
+{
+    return countColour (paint (chip), keld::tarn::currentPalette().accent) >= 5;
+}
+
+/** A recording chip that counts the paints its window asks for. */
+struct CountingChip : RecordingChip
+{
+    int paints = 0;
+    bool inTest = false;
+    void paint (juce::Graphics& g) override
+    {
+        paints += inTest ? 0 : 1;
+        RecordingChip::paint (g);
+    }
+
+    /** Lit as it would paint now, without counting the paint. */
+    bool isLit()
+    {
+        const juce::ScopedValueSetter<bool> quiet (inTest, true);
+        return lit (*this);
+    }
+};
+
+/** Runs the message loop until `done` or `ms` milliseconds have passed; true when `done`. */
+bool pumpUntil (const std::function<bool()>& done, int ms = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return done();
+}
+
+TEST_F (TakeChipTest, ATakeDeletedOutsideDimsTheShowingChipByItself)
+{
+    // Nothing else repaints the chip while the take stays the same: the chip itself must notice
+    // that the file went (and came back), and a drag of the missing file starts nothing.
+    ASSERT_TRUE (hasDisplay()) << "run under xvfb-run";
+    CountingChip chip;
+    chip.setBounds (0, 0, 52, 24);
+    chip.lastTakeFile = [this] { return takes.take; };
+    OnScreen screen (chip);
+    ASSERT_TRUE (pumpUntil ([&] { return chip.paints > 0; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300); // the window's first paints settle
+    EXPECT_TRUE (chip.isLit());
+
+    takes.take.deleteFile();
+    int seen = chip.paints;
+    EXPECT_TRUE (pumpUntil ([&] { return chip.paints > seen && ! chip.isLit(); })) << "repainted dim once the take is gone";
+    chip.mouseDrag (mouseEvent (chip, { 40, 12 }, leftButton(), { 10, 12 }));
+    EXPECT_TRUE (chip.calls.empty());
+
+    takes.take.replaceWithText ("MThd");
+    seen = chip.paints;
+    EXPECT_TRUE (pumpUntil ([&] { return chip.paints > seen && chip.isLit(); })) << "repainted lit once it is back";
+}
+
+TEST_F (TakeChipTest, TheFileIsLookedAtWhenUsedNotAtEveryPaint)
+{
+    RecordingChip chip;
+    chip.setSize (52, 24);
+    chip.lastTakeFile = [this] { return takes.take; };
+    EXPECT_TRUE (lit (chip));
+    EXPECT_EQ (chip.getTimerInterval(), 1000) << "the look while it shows: once a second";
+
+    // Gone: paints alone keep the last look; the chip looks again when the pointer comes onto it.
+    takes.take.deleteFile();
+    EXPECT_TRUE (lit (chip));
+    chip.mouseEnter (mouseEvent (chip, { 20, 12 }, {}, { 20, 12 }));
+    EXPECT_FALSE (lit (chip));
+
+    // Back: the once-a-second look does nothing while the chip is on no window ...
+    takes.take.replaceWithText ("MThd");
+    chip.timerCallback();
+    EXPECT_FALSE (lit (chip));
+    // ... and a drag, which looks first, finds the file and lights the chip.
+    chip.mouseDrag (mouseEvent (chip, { 40, 12 }, leftButton(), { 10, 12 }));
+    EXPECT_EQ (chip.calls.size(), 1u);
+    EXPECT_TRUE (lit (chip));
+
+    // The owner naming another file (a new take) is looked at on the next paint.
+    takes.take.deleteFile();
+    const auto next = takes.folder.getFile().getChildFile ("INIT 120bpm 8 bars.mid");
+    next.replaceWithText ("MThd");
+    chip.lastTakeFile = [next] { return next; };
+    EXPECT_TRUE (lit (chip));
+    chip.lastTakeFile = [this] { return takes.take; };
+    EXPECT_FALSE (lit (chip));
 }
 
 TEST_F (TakeChipTest, HoverHighlightsOnlyAReadyChip)

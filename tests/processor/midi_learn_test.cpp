@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using Link = keld::MidiMap::Link;
@@ -378,4 +380,115 @@ TEST_F (MidiLearn, ControllersFilteredOutByTheListeningChannelAreNeitherLearnedN
     proc->processBlock (audio, onThree);
     EXPECT_EQ (slot (3, 1), latchRow + 1);
     proc->releaseResources();
+}
+
+//==============================================================================
+namespace
+{
+/** Notes on which threads a parameter's listeners were told of changes. */
+struct ThreadWatch final : juce::AudioProcessorParameter::Listener,
+                           juce::AudioProcessorListener
+{
+    void parameterValueChanged (int, float) override { note(); }
+    void parameterGestureChanged (int, bool) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { note(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void note()
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            ++onMessageThread;
+        else
+            ++elsewhere;
+    }
+
+    std::atomic<int> onMessageThread { 0 }, elsewhere { 0 };
+};
+} // namespace
+
+TEST_F (MidiLearn, ControllersMoveTheEnginesAtOnceAndTellTheHostAndEditorFromTheMessageThread)
+{
+    proc->prepareToPlay (48000.0, 256);
+    auto& apvts = proc->apvts;
+
+    // Every parameter has a controller: parameter i listens to controller i % 128 of channel
+    // 1 + i / 128 (TEMPO, a skewed real, to controller 9; LATCH, a toggle, to 7).
+    const int numParams = (int) map().params.size();
+    for (int i = 0; i < numParams; ++i)
+        link (1 + i / 128, i % 128, i);
+
+    // The editor and its controls listen, and so does a host.
+    auto* previousLook = &juce::LookAndFeel::getDefaultLookAndFeel();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (proc->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    juce::Slider tempoSlider;
+    juce::AudioProcessorValueTreeState::SliderAttachment tempoAttachment (apvts, "tempo", tempoSlider);
+    ThreadWatch watch;
+    for (auto* p : map().params)
+        p->addListener (&watch);
+    proc->addListener (&watch);
+
+    juce::AudioBuffer<float> audio (2, 256);
+
+    juce::MidiBuffer midi;
+
+    /** Plays `values.size()` blocks on an audio thread of their own, block b moving every
+        controller to values[b] (none when it is -1); returns the heap calls the blocks made there
+        (filling the block's MIDI, the host's work, is not counted). */
+    const auto playBlocks = [&] (const std::vector<int>& values)
+    {
+        std::size_t heapCalls = 0;
+        std::thread audioThread ([&]
+        {
+            for (const int value : values)
+            {
+                midi.clear();
+                for (int i = 0; value >= 0 && i < numParams; ++i)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1 + i / 128, i % 128, value), i);
+
+                keld::test::AllocationCounter counter;
+                proc->processBlock (audio, midi);
+                heapCalls += counter.count();
+            }
+        });
+        audioThread.join();
+        return heapCalls;
+    };
+
+    playBlocks ({ -1, -1 }); // warm-up: the engines' first blocks
+
+    // The block a controller moves in plays its value, and the blocks after it keep playing it
+    // before anyone was told; nothing on the audio thread takes the heap or tells a listener.
+    EXPECT_EQ (playBlocks ({ 127 }), 0u);
+    EXPECT_FLOAT_EQ (proc->towerValues[(size_t) tempoRow], 240.0f);
+    EXPECT_FLOAT_EQ (proc->harpValues[(size_t) keld::rowandel::rowTempo], 240.0f);
+    EXPECT_FLOAT_EQ (proc->towerValues[(size_t) latchRow], 1.0f - proc->towerRaw[(size_t) latchRow]->load());
+    EXPECT_EQ (playBlocks ({ -1, -1, 0, 64, 127, -1 }), 0u);
+    EXPECT_FLOAT_EQ (proc->towerValues[(size_t) tempoRow], 240.0f);
+    EXPECT_EQ (watch.elsewhere.load(), 0) << "a listener was told on the audio thread";
+    EXPECT_EQ (watch.onMessageThread.load(), 0);
+
+    // The timer tells them, on the message thread: the parameter tree, its controls and the host.
+    tick();
+    EXPECT_EQ (watch.elsewhere.load(), 0);
+    EXPECT_GE (watch.onMessageThread.load(), numParams);
+    EXPECT_FLOAT_EQ (apvts.getRawParameterValue ("tempo")->load(), 240.0f);
+    EXPECT_FLOAT_EQ ((float) tempoSlider.getValue(), 240.0f);
+    EXPECT_FLOAT_EQ ((float) apvts.copyState().getChildWithProperty ("id", "tempo").getProperty ("value"), 240.0f);
+    for (int i = 0; i < numParams; ++i)
+        EXPECT_FALSE (map().isUnannounced ((size_t) i)) << i;
+
+    // Announced, the tree's copy is what plays; a quiet tick tells nobody again.
+    const int told = watch.onMessageThread.load();
+    EXPECT_EQ (playBlocks ({ -1 }), 0u);
+    EXPECT_FLOAT_EQ (proc->towerValues[(size_t) tempoRow], 240.0f);
+    tick();
+    EXPECT_EQ (watch.onMessageThread.load(), told);
+
+    for (auto* p : map().params)
+        p->removeListener (&watch);
+    proc->removeListener (&watch);
+    proc->editorBeingDeleted (editor.get());
+    editor.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (previousLook);
 }

@@ -1,3 +1,4 @@
+#include "processor/ClipImport.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SavedState.h"
 #include "support/PendingSlotProbe.h"
@@ -842,12 +843,23 @@ TEST_F (SavedState, MaterialReaderTable)
               const auto& clip = clipOf (h, 2);
               ASSERT_EQ (clip.notes.size(), 3u);  // the non-finite pieces are skipped
               EXPECT_EQ (clip.notes[0].note, 63);
-              EXPECT_EQ (clip.notes[0].start, 4096.0);
-              EXPECT_EQ (clip.notes[0].length, 4096.0);
+              EXPECT_EQ (clip.notes[0].start, 1.0e12);
+              EXPECT_EQ (clip.notes[0].length, 1.0e12);
               EXPECT_EQ (clip.notes[1].start, 0.0);
               EXPECT_EQ (clip.notes[1].length, 0.0);
               EXPECT_EQ (clip.notes[2].start, 0.5);
-              EXPECT_EQ (clip.beats, 4096.0);
+              EXPECT_EQ (clip.beats, 1.0e12);
+          } },
+        { "clip times past the longest clip played are kept", { { "ringerClipD", "5000:6000.5:60:100 4096.25:1:61:100 999999999999.5:2:62:100" },
+                                                                { "ringerClipBeatsD", "64" } },
+          [&] (const Held& h) {
+              const auto& clip = clipOf (h, 3);
+              ASSERT_EQ (clip.notes.size(), 3u);
+              EXPECT_EQ (clip.notes[0].start, 5000.0);
+              EXPECT_EQ (clip.notes[0].length, 6000.5);
+              EXPECT_EQ (clip.notes[1].start, 4096.25);
+              EXPECT_EQ (clip.notes[2].start, 999999999999.5);
+              EXPECT_EQ (clip.beats, 64.0);
           } },
         { "clip beats not finite", { { "ringerClipBeatsA", "nan" }, { "ringerClipBeatsB", "-inf" }, { "ringerClipBeatsC", "-5" }, { "ringerClipBeatsD", "7.5" } },
           [&] (const Held& h) {
@@ -1023,12 +1035,12 @@ TEST_F (SavedState, DamagedNumbersEverywhereLoadIntoFiniteClampedState)
             const auto& card = h.material.cards[(size_t) r];
             EXPECT_TRUE (card.length >= 1 && card.length <= 32);
             const auto& clip = h.material.ringerClips[(size_t) r];
-            EXPECT_TRUE (std::isfinite (clip.beats) && clip.beats >= 0.0 && clip.beats <= 4096.0);
+            EXPECT_TRUE (std::isfinite (clip.beats) && clip.beats >= 0.0 && clip.beats <= keld::tarn::farthestClipBeats);
             ASSERT_FALSE (clip.notes.empty());
             for (const auto& n : clip.notes)
             {
-                EXPECT_TRUE (std::isfinite (n.start) && n.start >= 0.0 && n.start <= 4096.0);
-                EXPECT_TRUE (std::isfinite (n.length) && n.length >= 0.0 && n.length <= 4096.0);
+                EXPECT_TRUE (std::isfinite (n.start) && n.start >= 0.0 && n.start <= keld::tarn::farthestClipBeats);
+                EXPECT_TRUE (std::isfinite (n.length) && n.length >= 0.0 && n.length <= keld::tarn::farthestClipBeats);
                 EXPECT_TRUE (n.note >= 0 && n.note <= 127);
                 EXPECT_TRUE (n.velocity >= 1 && n.velocity <= 127);
             }

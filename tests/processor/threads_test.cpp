@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "core/ViewHandOff.h"
+#include "processor/ParameterLayout.h"
 #include "processor/ProgramList.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,10 @@ private:
         for (int block = 0; ! stop.load(); ++block)
         {
             midi.clear();
+            // Two mapped controllers sweep: they move their parameters here, and the message
+            // thread tells the parameters' listeners.
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 127 - block % 128), 0);
             const auto& chord = chords[(block / 40) % 3];
             for (const int note : chord)
             {
@@ -105,6 +110,14 @@ TEST (ProcessorThreads, TheMessageThreadEditsWhileTheAudioThreadPlays)
     auto* instrument = proc->towerParams[(size_t) keld::tarn::rowInstrument];
     instrument->setValueNotifyingHost (instrument->convertTo0to1 ((float) keld::tarn::instrumentTowerIntoHarp));
 
+    // Controller 1 moves COLOUR, controller 2 the harp's row 30; a control of the editor's kind
+    // shows COLOUR.
+    constexpr int colourRow = 3, harpRow = KeldTarnProcessor::numTowerParams + 30;
+    proc->midiMap->linkSlots[(size_t) keld::MidiMap::slotOf (1, 1)].store (colourRow + 1);
+    proc->midiMap->linkSlots[(size_t) keld::MidiMap::slotOf (1, 2)].store (harpRow + 1);
+    juce::Slider colourKnob;
+    juce::AudioProcessorValueTreeState::SliderAttachment colourAttachment (proc->apvts, "colour", colourKnob);
+
     auto towerCopy = std::make_unique<keld::tarn::ViewSnapshot>();
     auto harpCopy = std::make_unique<keld::rowandel::ViewSnapshot>();
     juce::Random random (20);
@@ -144,6 +157,7 @@ TEST (ProcessorThreads, TheMessageThreadEditsWhileTheAudioThreadPlays)
             default: proc->drainTake(); break;
         }
 
+        proc->runMidi();
         keld::copyView (proc->towerEngine.viewLock, proc->towerEngine.viewSnapshot, *towerCopy);
         keld::copyView (proc->harpEngine.viewLock, proc->harpEngine.viewSnapshot, *harpCopy);
         expectWhole (*towerCopy);
@@ -160,5 +174,10 @@ TEST (ProcessorThreads, TheMessageThreadEditsWhileTheAudioThreadPlays)
     proc->processBlock (buffer, midi);
     EXPECT_EQ (proc->towerEngine.material.townCount, (int) proc->currentHeld.material.town.size());
     EXPECT_EQ (proc->harpEngine.lanes, static_cast<const keld::rowandel::Lanes&> (proc->currentHeld.lanes));
+
+    // What the controllers moved last is what plays, and, once told, what the control shows.
+    EXPECT_FLOAT_EQ (proc->towerValues[(size_t) colourRow], keld::plainValueOf (*proc->towerParams[(size_t) colourRow]));
+    proc->runMidi();
+    EXPECT_FLOAT_EQ ((float) colourKnob.getValue(), keld::plainValueOf (*proc->towerParams[(size_t) colourRow]));
 }
 } // namespace

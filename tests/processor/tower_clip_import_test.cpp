@@ -427,16 +427,19 @@ TEST_F (TowerClipImport, RingerClipKeeps512NotesAnd16Bars)
 
 TEST_F (TowerClipImport, ARingerClipSavesAndLoadsBackAsImported)
 {
-    // Notes past the longest clip the engine plays (4096 beats) are held at its end by the import
-    // as by the state reader, so a saved state loads back as it was saved, and saves the same.
+    // Notes past the clip's end, and past the longest clip the engine plays (4096 beats), keep
+    // their starts and lengths as the file gave them; a saved state loads them back as they were
+    // saved, and saves the same again.
     const auto file = write ("Far Notes.mid", chord (0.0, 1.0, { 60 }) + chord (2.5, 6000.0, { 64 })
-                                                  + chord (4100.0, 1.0, { 67 }) + chord (5000.0, 0.5, { 72 }));
+                                                  + chord (4100.0, 1.0, { 67 }) + chord (5000.0, 0.5, { 72 })
+                                                  + chord (123456.25, 2.0, { 74 }));
     ASSERT_EQ (proc->loadClip (file, KeldTarnProcessor::clipRingerClip, 2),
-               "RINGER C  |  FAR NOTES  |  4 NOTES, 16.0 BARS  |  REVERSE AND RE-KEY BEND IT");
+               "RINGER C  |  FAR NOTES  |  5 NOTES, 16.0 BARS  |  REVERSE AND RE-KEY BEND IT");
     EXPECT_EQ (material().ringerClips[2].notes, (std::vector<ClipNote> { { 0.0, 1.0, 60, 100 },
-                                                                         { 2.5, 4096.0, 64, 100 },
-                                                                         { 4096.0, 1.0, 67, 100 },
-                                                                         { 4096.0, 0.5, 72, 100 } }));
+                                                                         { 2.5, 6000.0, 64, 100 },
+                                                                         { 4100.0, 1.0, 67, 100 },
+                                                                         { 5000.0, 0.5, 72, 100 },
+                                                                         { 123456.25, 2.0, 74, 100 } }));
 
     juce::MemoryBlock saved;
     proc->getStateInformation (saved);

@@ -2,7 +2,14 @@
 // it was given: CTest names the slot in CTEST_RESOURCE_GROUP_0_DISPLAYS as "id:display_<n>,slots:1",
 // and DISPLAY becomes ":<n>" before the framework opens it. Without that variable (a program run by
 // hand, CTest run without the display list) DISPLAY stays as it was.
+//
+// Then, whatever the display, the window manager's atoms are made on it, so that a test program
+// runs on a bare X server too (`xvfb-run`, or Xvfb with no window manager): see
+// WindowManagerAtoms.h. The connection that made them stays open for the whole program.
+#include "../../processor/standalone/WindowManagerAtoms.h"
+
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace
@@ -10,6 +17,12 @@ namespace
 struct TestDisplay
 {
     TestDisplay()
+    {
+        useTheGivenDisplay();
+        atoms.emplace();
+    }
+
+    static void useTheGivenDisplay()
     {
         const char* given = std::getenv ("CTEST_RESOURCE_GROUP_0_DISPLAYS");
         if (given == nullptr)
@@ -22,6 +35,8 @@ struct TestDisplay
         if (! number.empty() && number.find_first_not_of ("0123456789") == std::string::npos)
             setenv ("DISPLAY", (":" + number).c_str(), 1);
     }
+
+    std::optional<keld::standalone::WindowManagerAtoms> atoms;
 };
 
 const TestDisplay testDisplay;

@@ -1,0 +1,150 @@
+// Without an audio device the instrument's clock does not run and nothing plays: the frame says so
+// in the window's status line for as long as it lasts, and on the terminal, with where to choose
+// a device.
+#include "AppProcess.h"
+#include "FrameSupport.h"
+#include "TestDevice.h"
+
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "processor/standalone/MainWindow.h"
+#include "processor/standalone/PluginHolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace keld;
+using namespace keld::test;
+
+/** An audio device type that finds no device, as on a machine without a sound card. */
+class NoDevices final : public juce::AudioIODeviceType
+{
+public:
+    NoDevices() : juce::AudioIODeviceType ("None here") {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return {}; }
+    int getDefaultDeviceIndex (bool) const override { return -1; }
+    int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return -1; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return nullptr; }
+};
+
+const juce::String notice ("NO AUDIO DEVICE  |  NOTHING PLAYS UNTIL ONE RUNS  |  CHOOSE ONE IN OPTIONS > AUDIO/MIDI SETTINGS");
+
+TEST (NoAudioDevice, TheWindowSaysSoForAsLongAsItLasts)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::PropertySet settings;
+    RecordingSink sink;
+    standalone::PluginHolder::Options options;
+    options.addDeviceTypes = [] (juce::AudioDeviceManager& devices) { devices.addAudioDeviceType (std::make_unique<NoDevices>()); };
+    options.sinkOverride = [&sink] { return &sink; };
+    auto holder = std::make_unique<standalone::PluginHolder> (settings, options);
+    auto& devices = holder->getDeviceManager();
+
+    EXPECT_FALSE (holder->isAudioDeviceRunning());
+    EXPECT_EQ (holder->getStandingNotice(), notice);
+
+    {
+        standalone::MainWindow window (*holder);
+        auto* editor = dynamic_cast<KeldTarnEditor*> (holder->getProcessor()->getActiveEditor());
+        ASSERT_NE (editor, nullptr);
+        auto& processor = dynamic_cast<KeldTarnProcessor&> (*holder->getProcessor());
+        const auto poll = [editor] { editor->timerCallback(); };
+        const auto ageStatus = [editor] { editor->statusStamp = juce::Time::getMillisecondCounter() - 6000; };
+
+        poll();
+        EXPECT_EQ (editor->statusText, notice) << "shown as soon as the window polls";
+
+        // Another message has the line for its time; then the notice is back. Its own time never
+        // runs out while no device runs.
+        processor.reportStatus ("PRESET  |  BELLS OF THE BAY");
+        poll();
+        EXPECT_EQ (editor->statusText, "PRESET  |  BELLS OF THE BAY");
+        ageStatus();
+        poll();
+        EXPECT_EQ (editor->statusText, notice);
+        ageStatus();
+        poll();
+        EXPECT_EQ (editor->statusText, notice);
+
+        // A device is chosen: the notice goes at the next poll, not 5 s later.
+        devices.addAudioDeviceType (std::make_unique<TestDeviceType>());
+        devices.setCurrentAudioDeviceType ("Test", true);
+        ASSERT_TRUE (holder->isAudioDeviceRunning());
+        EXPECT_TRUE (holder->getStandingNotice().isEmpty());
+        poll();
+        EXPECT_TRUE (editor->statusText.isEmpty()) << editor->statusText;
+
+        // Any other message is left alone by the notice coming and going.
+        processor.reportStatus ("MIDI  |  BOB");
+        devices.closeAudioDevice();
+        poll();
+        EXPECT_EQ (editor->statusText, "MIDI  |  BOB");
+        ageStatus();
+        poll();
+        EXPECT_EQ (editor->statusText, notice) << "back when the device closed";
+
+        // A reset brings a fresh editor, which shows the notice too.
+        window.runMenuItem (standalone::MainWindow::resetState);
+        auto* fresh = dynamic_cast<KeldTarnEditor*> (holder->getProcessor()->getActiveEditor());
+        ASSERT_NE (fresh, nullptr);
+        fresh->timerCallback();
+        EXPECT_EQ (fresh->statusText, notice);
+    }
+
+    holder.reset();
+}
+
+/** A settings file in `home` whose device setup is "no device", as the settings dialog stores
+    it: the app then opens none on any machine. */
+void storeNoDevice (const fs::path& home)
+{
+    fs::create_directories (home / ".config");
+    std::ofstream (home / ".config" / "KELD TARN.settings")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n"
+           "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"\" audioInputDeviceName=\"\"/>\n"
+           "  </VALUE>\n</PROPERTIES>\n";
+}
+
+TEST (NoAudioDevice, TheTerminalHearsItWithOrWithoutADisplay)
+{
+    ASSERT_TRUE (fs::exists (KELD_APP_PATH)) << KELD_APP_PATH;
+
+    struct Row
+    {
+        const char* name;
+        bool withDisplay;
+        const char* where;
+    };
+    for (const auto& row : { Row { "no display", false, "once the app runs on a display" },
+                             Row { "a display", true, "Choose one in the window: Options > Audio/MIDI Settings..." } })
+    {
+        const char* display = std::getenv ("DISPLAY");
+        if (row.withDisplay && (display == nullptr || *display == 0))
+            continue;
+
+        const auto home = freshHome();
+        storeNoDevice (home);
+        AppProcess app (home, row.withDisplay ? std::optional<std::string> (display) : std::nullopt);
+        ASSERT_TRUE (app.started());
+        EXPECT_FALSE (app.endsWithin (2500ms)) << row.name << ":\n" << app.errors();
+        EXPECT_TRUE (app.quit (SIGINT)) << row.name;
+        EXPECT_EQ (app.exitStatus(), 0) << row.name;
+
+        const auto said = app.errors();
+        EXPECT_NE (said.find ("no audio device is open, so the instrument's clock does not run and nothing plays."),
+                   std::string::npos) << row.name << ":\n" << said;
+        EXPECT_NE (said.find (row.where), std::string::npos) << row.name << ":\n" << said;
+        EXPECT_EQ (said.find ("Playing with the devices"), std::string::npos) << row.name << ":\n" << said;
+
+        std::error_code ignored;
+        fs::remove_all (home, ignored);
+    }
+}
+} // namespace
