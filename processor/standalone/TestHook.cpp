@@ -67,7 +67,7 @@ juce::String memberName (const KeldTarnEditor& e, const juce::Component& c)
         { &e.randomKey, "random" },     { &e.undoKey, "undo" },          { &e.redoKey, "redo" },
         { &e.historyKey, "history" },   { &e.resetKey, "reset" },        { &e.takeButton, "take" },
         { &e.takeChip, "takeChip" },    { &e.tempoKnob, "tempo" },       { &e.towerPanel, "towerPanel" },
-        { &e.content, "content" },
+        { &e.content, "content" },      { &e.nameSpot, "nameSpot" },
     };
     for (const auto& [component, name] : named)
         if (component == &c)
@@ -137,7 +137,12 @@ void TestHook::timerCallback()
     juce::String controls;
     controls << "editor\t" << rectangleText (editor->getScreenBounds()) << "\t"
              << (keld::tarn::currentSkin() == keld::tarn::Skin::space ? "SPACE" : "KELD") << "\t"
-             << (editor->thanksShowing() ? "thanks" : editor->harpPageShowing() ? "harp" : "tower") << "\n";
+             << (editor->thanksShowing() ? "thanks" : editor->harpPageShowing() ? "harp" : "tower") << "\t"
+             << (editor->randomDockOpen() ? "random " : "") << (editor->resetPanelOpen() ? "reset " : "")
+             << (editor->historyOpen() ? "history " : "") << (editor->thanksShowing() ? "thanks" : "") << "\t"
+             << juce::String ((juce::pointer_sized_uint) (editor->getPeer() != nullptr ? editor->getPeer()->getNativeHandle()
+                                                                                    : nullptr))
+             << "\n";
     // Areas of the tower view that are no components of their own.
     if (editor->content.isShowing() && ! editor->harpPageShowing())
     {

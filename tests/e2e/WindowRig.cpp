@@ -104,10 +104,23 @@ WindowRig::WindowRig()
 
 WindowRig::~WindowRig()
 {
+    stopAll();
+}
+
+void WindowRig::killAll() const noexcept
+{
+    for (const auto* p : { &app, &jack, &xvfb })
+        if (p->pid > 0)
+            kill (p->pid, SIGKILL);
+}
+
+void WindowRig::stopAll()
+{
     app.stop (5.0);
     jack.stop (5.0);
     if (display != nullptr)
         XCloseDisplay (display);
+    display = nullptr;
     xvfb.stop (5.0);
     root.deleteRecursively();
 }
@@ -156,7 +169,7 @@ bool WindowRig::run (const juce::StringArray& command) const
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
-void WindowRig::start()
+bool WindowRig::start()
 {
     // A display of our own: Xvfb picks a free number and says which.
     for (int number = 90 + (int) (getpid() % 400); displayName.isEmpty(); ++number)
@@ -192,7 +205,8 @@ void WindowRig::start()
     jackEnv.set ("JACK_NO_AUDIO_RESERVATION", "1");
     jack = spawn ({ "jackd", "--no-realtime", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "512" }, jackEnv,
                   root.getChildFile ("jackd.log"));
-    for (int i = 0; i < 100; ++i)
+    bool jackRuns = false;
+    for (int i = 0; i < 100 && ! jackRuns && jack.running(); ++i)
     {
         juce::StringPairArray env;
         env.set ("JACK_DEFAULT_SERVER", jackName);
@@ -200,12 +214,15 @@ void WindowRig::start()
         auto lsp = spawn ({ "jack_lsp" }, env, root.getChildFile ("jack_lsp.log"));
         int status = 0;
         waitpid (lsp.pid, &status, 0);
-        if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-            break;
-        pause (0.1);
+        jackRuns = WIFEXITED (status) && WEXITSTATUS (status) == 0
+                   && root.getChildFile ("jack_lsp.log").loadFileAsString().contains ("system:playback_1");
+        root.getChildFile ("jack_lsp.log").deleteFile();
+        if (! jackRuns)
+            pause (0.1);
     }
 
     writeDeviceSetup();
+    return display != nullptr && jackRuns;
 }
 
 void WindowRig::writeDeviceSetup() const
@@ -263,6 +280,9 @@ WindowState WindowRig::window() const
             state.editor = { r[0].getIntValue(), r[1].getIntValue(), r[2].getIntValue(), r[3].getIntValue() };
             state.skin = f[2];
             state.view = f[3];
+            state.open.addTokens (f[4], " ", {});
+            state.open.removeEmptyStrings();
+            state.nativeWindow = (unsigned long) f[5].getLargeIntValue();
         }
         else if (f.size() >= 5)
         {
@@ -279,6 +299,16 @@ WindowState WindowRig::window() const
         }
     }
     return state;
+}
+
+juce::String WindowRig::report() const
+{
+    juce::StringArray appLog;
+    appLog.addLines (root.getChildFile ("app.log").loadFileAsString());
+    appLog.removeRange (0, appLog.size() - 20);
+    return "status: " + status() + "\ncontrols:\n" + hookFolder.getChildFile ("controls").loadFileAsString()
+           + "the application's last lines:\n" + appLog.joinIntoString ("\n") + "\nthe JACK server's:\n"
+           + root.getChildFile ("jackd.log").loadFileAsString();
 }
 
 juce::String WindowRig::status() const
@@ -383,35 +413,9 @@ bool differ (const std::vector<juce::uint32>& a, const std::vector<juce::uint32>
 }
 
 //==================================================================================================
-unsigned long WindowRig::appWindow() const
-{
-    ::Window rootWindow = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    ::Window found = 0;
-    if (XQueryTree (display, DefaultRootWindow (display), &rootWindow, &parent, &children, &count) != 0)
-    {
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-        {
-            char* name = nullptr;
-            XWindowAttributes attributes {};
-            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
-                && XFetchName (display, children[i], &name) != 0 && name != nullptr)
-            {
-                if (std::strcmp (name, "KELD TARN") == 0)
-                    found = children[i];
-            }
-            if (name != nullptr)
-                XFree (name);
-        }
-        if (children != nullptr)
-            XFree (children);
-    }
-    return found;
-}
-
 bool WindowRig::dropFile (const juce::File& file, juce::Point<int> at)
 {
-    const auto target = appWindow();
+    const auto target = (::Window) window().nativeWindow;
     if (target == 0)
         return false;
 
@@ -491,6 +495,8 @@ bool WindowRig::dropFile (const juce::File& file, juce::Point<int> at)
     }
     XDestroyWindow (display, source);
     XFlush (display);
+    if (! served)
+        std::printf ("     (the window never asked for the dropped file's name)\n");
     return dropped;
 }
 } // namespace keld::e2e

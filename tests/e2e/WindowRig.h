@@ -27,6 +27,8 @@ struct WindowState
 {
     juce::Rectangle<int> editor;
     juce::String skin, view;
+    juce::StringArray open; // the panels open over the view: random, reset, history, thanks
+    unsigned long nativeWindow = 0; // the X window the editor is drawn in
     std::vector<Control> controls;
 
     /** The first showing control named `name` (or whose text is `name`), or none. */
@@ -49,8 +51,14 @@ public:
     WindowRig();
     ~WindowRig();
 
-    /** Starts the display and the JACK server, and writes the application's device setup. */
-    void start();
+    /** Stops the application, the JACK server and the display, and removes the rig's files. */
+    void stopAll();
+    /** Kills what the rig started, at once; safe to call from a signal handler. */
+    void killAll() const noexcept;
+
+    /** Starts the display and the JACK server, and writes the application's device setup; false when
+        either did not come up. */
+    bool start();
 
     /** Starts the application and waits for its window and hook. False when it did not come up. */
     bool startApp();
@@ -80,6 +88,9 @@ public:
     /** Drops `file` on the window at `at` the way a file manager does (XDND, text/uri-list). */
     bool dropFile (const juce::File& file, juce::Point<int> at);
 
+    /** What the hook and the application's terminal said last, for a failure's report. */
+    juce::String report() const;
+
     juce::File home() const { return homeFolder; }
     juce::File takesFolder() const;
 
@@ -87,7 +98,6 @@ private:
     bool run (const juce::StringArray& command) const;
     Process spawn (const juce::StringArray& command, const juce::StringPairArray& extraEnvironment,
                    const juce::File& log) const;
-    unsigned long appWindow() const; // the application's top-level X window, or 0
     void writeDeviceSetup() const;
 
     juce::TemporaryFile scratch;
