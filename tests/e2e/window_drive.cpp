@@ -86,10 +86,14 @@ bool clickUntil (WindowRig& rig, const juce::String& name, const std::function<b
 {
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        rig.click (need (rig, name).bounds.getCentre());
+        const auto before = need (rig, name);
+        rig.click (before.bounds.getCentre());
         if (rig.waitFor (done, 6.0))
             return true;
-        std::printf ("     (the click on %s left no trace: once more)\n", name.toRawUTF8());
+        const auto after = need (rig, name);
+        std::printf ("     (the click on %s left no trace: once more; its value %s -> %s, view %s, status %s)\n",
+                     name.toRawUTF8(), before.value.toRawUTF8(), after.value.toRawUTF8(),
+                     rig.window().view.toRawUTF8(), rig.status().toRawUTF8());
     }
     return false;
 }
