@@ -347,8 +347,10 @@ juce::String WindowRig::waitForStatus (juce::int64 since, double seconds) const
 //==================================================================================================
 void WindowRig::click (juce::Point<int> at, int button)
 {
-    run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "sleep", "0.1", "click",
-           juce::String (button) });
+    // A player's click holds the button down for a moment; a press and release in the same instant
+    // is lost by the window about one time in three.
+    run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "sleep", "0.1", "mousedown",
+           juce::String (button), "sleep", "0.08", "mouseup", juce::String (button) });
     pause (0.2);
 }
 

@@ -104,12 +104,19 @@ juce::Rectangle<int> viewArea (const WindowState& w)
     return w.editor.withTrimmedTop (w.editor.getHeight() / 10);
 }
 
-/** Clicks `name` and waits for a status that starts with `expected` (checked) or any new status. */
+/** Clicks `name` and waits for a status that starts with `expected` (checked); clicks once more
+    when the first click left no status at all. */
 juce::String clickForStatus (WindowRig& rig, const juce::String& name, const juce::String& expected)
 {
     const auto since = rig.statusStamp();
     rig.click (centre (need (rig, name)));
-    const auto status = rig.waitForStatus (since);
+    auto status = rig.waitForStatus (since, 6.0);
+    if (status.isEmpty())
+    {
+        std::printf ("     (the click on %s left no status: once more)\n", name.toRawUTF8());
+        rig.click (centre (need (rig, name)));
+        status = rig.waitForStatus (since);
+    }
     check (status.startsWith (expected), "the status line says \"" + status + "\" (expected \"" + expected + "...\")");
     return status;
 }
