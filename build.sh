@@ -17,7 +17,7 @@ build_dir="${KELD_BUILD_DIR:-$here/build}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 packages=(build-essential cmake ninja-build pkg-config juce-modules-source libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb xauth x11-utils npm libjack-jackd2-dev)
+          libbenchmark-dev xvfb xauth x11-utils npm libjack-jackd2-dev jackd2 xdotool)
 
 install_missing_packages() {
     local missing=()

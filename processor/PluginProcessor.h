@@ -161,7 +161,8 @@ public:
         name, or an action's name; empty for any other number. */
     juce::String describeMidiTarget (int target) const;
 
-    /** The state tree ("KELD_TARN"): the parameters (performance keys as 0), presetName,
+    /** The state tree ("KELD_TARN"): the parameters (performance keys as 0; a controller's move
+        the timer has not yet announced as the parameter holds it), presetName,
         factory, version, then MATERIAL and HARP from the current held state; no MIDI learn
         links and no MIDI settings. Changes nothing. Message thread. */
     juce::ValueTree makeStateTree();

@@ -492,6 +492,21 @@ juce::ValueTree KeldTarnProcessor::makeStateTree()
     // The parameter tree's own state, with every current value flushed into it.
     auto tree = apvts.copyState();
 
+    // A value a controller moved that the timer has not yet handed to the parameter tree is the
+    // parameter's own: the state holds what plays.
+    if (midiMap != nullptr)
+    {
+        for (size_t i = 0; i < midiMap->params.size(); ++i)
+        {
+            auto* p = midiMap->params[i];
+            if (p == nullptr || ! midiMap->isUnannounced (i))
+                continue;
+            for (auto child : tree)
+                if (child.getProperty (ids::id).toString() == p->getParameterID())
+                    child.setProperty (ids::value, keld::plainValueOf (*p), nullptr);
+        }
+    }
+
     tree.setProperty (ids::presetName, currentHeld.name, nullptr);
     tree.setProperty (ids::factory, currentHeld.factory, nullptr);
     tree.setProperty (ids::version, stateVersion, nullptr);

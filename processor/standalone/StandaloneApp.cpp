@@ -2,6 +2,7 @@
 // display, the window. Without a display it plays without a window until it is told to quit.
 #include "processor/standalone/MainWindow.h"
 #include "processor/standalone/PluginHolder.h"
+#include "processor/standalone/TestHook.h"
 #include "processor/standalone/WindowManagerAtoms.h"
 
 #include <atomic>
@@ -85,6 +86,7 @@ public:
         {
             window = std::make_unique<MainWindow> (*holder);
             window->setVisible (true);
+            testHook = TestHook::startIfAsked (*window);
 
             if (! deviceRunning)
                 std::cerr << applicationName << ": " << noDeviceWords
@@ -114,6 +116,7 @@ public:
             holder->savePluginState();
         }
 
+        testHook.reset();
         window.reset();
         holder.reset(); // ends every sounding note and stores the device setup
         properties.saveIfNeeded();
@@ -171,6 +174,7 @@ private:
     juce::ApplicationProperties properties;
     std::unique_ptr<PluginHolder> holder;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<TestHook> testHook; // only for the end-to-end test
 };
 } // namespace
 } // namespace keld::standalone

@@ -8,13 +8,32 @@
 
 #include <malloc.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace
 {
+/** Fills this thread's cache of freed small blocks in the C library's heap: up to seven of each
+    size class up to 1032 bytes, kept for reuse, which mallinfo2 counts as in use. Filled before
+    each reading, it adds the same to every one instead of what the sizes a life happened to free
+    last left in it (a heap-hungrier editor frees more sizes, and the figure wandered by kilobytes
+    with no block kept). */
+void fillFreedBlockCache()
+{
+    constexpr int perSize = 7, sizeClasses = 64;
+    std::array<void*, (size_t) (perSize * sizeClasses)> blocks {};
+    for (int c = 0; c < sizeClasses; ++c)
+        for (int i = 0; i < perSize; ++i)
+            blocks[(size_t) (c * perSize + i)] = std::malloc ((size_t) (24 + 16 * c));
+    for (auto* b : blocks)
+        std::free (b);
+}
+
 std::int64_t heapInUse()
 {
+    fillFreedBlockCache();
     const auto info = mallinfo2();
     return (std::int64_t) (info.uordblks + info.hblkhd);
 }

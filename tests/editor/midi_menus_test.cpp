@@ -494,9 +494,14 @@ TEST_F (MidiMenus, ALearnedControllerIsListedAndMovesTheParameter)
     EXPECT_EQ (rows[1], "-1 CC 21  ch 2   >   TEMPO (off)");
     EXPECT_EQ (describe (menus::learnMenu (processor(), tempo)).back(), "2 FORGET MIDI  (CC 21, channel 2)");
 
+    // A move plays from its own block; the parameter tree and the knob hear of it at the
+    // processor's next timer tick.
     for (const auto& [value, expected] : { std::pair { 127, 240.0f }, std::pair { 0, 40.0f } })
     {
         sendControllers ({ { 2, 21, value } });
+        EXPECT_FLOAT_EQ (processor().towerValues[(size_t) tempo], expected);
+        processor().timerCallback();
+        pump (0);
         EXPECT_FLOAT_EQ (raw (tempo), expected);
         EXPECT_FLOAT_EQ ((float) e.tempoKnob.getValue(), expected);
     }
@@ -514,12 +519,18 @@ TEST_F (MidiMenus, AHarpControlLearnedFromItsMenuTogglesOnTheRisingController)
     processor().timerCallback();
     EXPECT_EQ (savedLinks(), Rows { "1 64 harp_freeze" });
     EXPECT_EQ (describe (menus::midiLinksMenu (processor()))[1], "-1 CC 64  ch 1   >   HARP FREEZE (off)");
+    // What the harp plays from the block, then the parameter tree after the processor's timer.
     auto* freeze = processor().harpRaw[(size_t) keld::rowandel::rowFreeze];
+    const auto& played = processor().harpValues[(size_t) keld::rowandel::rowFreeze];
     sendControllers ({ { 1, 64, 127 } });
+    EXPECT_EQ (played, 1.0f);
+    processor().timerCallback();
     EXPECT_EQ (freeze->load(), 1.0f);
     menus::applyLearnChoice (processor(), harpFreeze, menus::learnIds::forget, record);
     sendControllers ({ { 1, 64, 0 }, { 1, 64, 127 } });
-    EXPECT_EQ (freeze->load(), 1.0f); // forgotten: the controller moves nothing
+    EXPECT_EQ (played, 1.0f); // forgotten: the controller moves nothing
+    processor().timerCallback();
+    EXPECT_EQ (freeze->load(), 1.0f);
     EXPECT_EQ (savedLinks(), Rows {});
 }
 

@@ -335,6 +335,19 @@ protected:
                 return c;
         return nullptr;
     }
+
+    /** The section header an open menu shows (the text of its first header item), or "". */
+    static juce::String headerOf (const juce::Component& menu)
+    {
+        for (auto* child : menu.getChildren())
+        {
+            if (dynamic_cast<juce::PopupMenu::CustomComponent*> (child) != nullptr && child->getName().isNotEmpty())
+                return child->getName();
+            if (auto text = headerOf (*child); text.isNotEmpty())
+                return text;
+        }
+        return {};
+    }
 };
 
 TEST_F (ModuleMenuOnScreen, OnlyAPopupClickOnAModulesEmptySurfaceOpensItsMenu)
@@ -366,10 +379,23 @@ TEST_F (ModuleMenuOnScreen, OnTheLanesPageTheLanesViewKeepsItsClicks)
 {
     ui::OnScreen screen (*page);
     page->showPage (0);
-    screen.click (*page, { 500, 500 }, ui::rightButton()); // inside the lanes view
-    EXPECT_EQ (openMenu(), nullptr);
-    screen.click (*page, { 700, 96 }, ui::rightButton()); // THE HAND, still there
-    EXPECT_NE (openMenu(), nullptr);
+
+    // A right-click inside the lanes view is the view's: what opens is its own step menu, headed
+    // with the lane and step, and no module's menu.
+    screen.click (*page, { 500, 500 }, ui::rightButton());
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    const auto header = headerOf (*menu);
+    EXPECT_TRUE (header.contains ("  STEP ")) << header;
+    for (const auto& module : page->modules())
+        EXPECT_NE (header, module.name);
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    screen.click (*page, { 700, 96 }, ui::rightButton()); // THE HAND's menu, still there
+    menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (headerOf (*menu), "THE HAND");
 }
 
 TEST_F (ModuleMenuOnScreen, ChoosingResetInTheMenuResetsTheModule)

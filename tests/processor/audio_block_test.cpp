@@ -114,6 +114,9 @@ protected:
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
+    /** The processor's timer: tells the parameter tree what controllers moved, among others. */
+    void tick() { static_cast<juce::Timer&> (*proc).timerCallback(); }
+
     /** One block of `n` samples with the given input; returns the block's output. */
     std::vector<Event> run (const std::vector<Event>& input = {}, int n = 512, bool bypassed = false)
     {
@@ -256,12 +259,18 @@ TEST_F (AudioBlock, OnlyWhatPassesTheFilterReachesMidiLearn)
     EXPECT_EQ (map.linkSlots[(size_t) keld::MidiMap::slotOf (3, 7)].load(), tempo + 1);
     EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(), 100.0f, 1e-3f);
 
-    // ... nor move a parameter it is linked to.
+    // ... nor move a parameter it is linked to. A moved parameter plays from the block it moved
+    // in; the parameter tree hears of it at the processor's next timer tick.
     map.linkSlots[(size_t) keld::MidiMap::slotOf (1, 7)] = tempo + 1;
     run ({ event (0, juce::MidiMessage::controllerEvent (1, 7, 0)) });
+    EXPECT_NEAR (proc->towerValues[(size_t) tempo], 100.0f, 1e-3f);
+    tick();
     EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(), 100.0f, 1e-3f);
     run ({ event (0, juce::MidiMessage::controllerEvent (3, 7, 0)) });
-    EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(), proc->towerParams[(size_t) tempo]->getNormalisableRange().start, 1e-3f);
+    const float lowest = proc->towerParams[(size_t) tempo]->getNormalisableRange().start;
+    EXPECT_NEAR (proc->towerValues[(size_t) tempo], lowest, 1e-3f);
+    tick();
+    EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(), lowest, 1e-3f);
 
     // Program changes: the listening channel's reaches the map, another channel's does not,
     // and none does while they are switched off.

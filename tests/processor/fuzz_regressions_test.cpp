@@ -244,6 +244,9 @@ protected:
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
+    /** The processor's timer: tells the parameter tree what controllers moved, among others. */
+    void tick() { static_cast<juce::Timer&> (*proc).timerCallback(); }
+
     /** One block with the given events (raw bytes at their samples); returns its output. */
     std::vector<std::pair<int, Bytes>> run (const std::vector<std::pair<int, Bytes>>& input, bool bypassed = false)
     {
@@ -364,13 +367,19 @@ TEST_F (BrokenMidi, AControllerThatCannotBeReadIsNeitherLearnedNorApplied)
     // ... and moves nothing linked to controller 7, nor does a value byte that is a status.
     map.learnTarget = -1;
     map.linkSlots[(size_t) keld::MidiMap::slotOf (1, 7)] = tempo + 1;
+    // What a block plays is checked, and what the parameter tree holds after the processor's
+    // timer has told it of the moves.
     run ({ { 0, { 0xb0, 0x87, 0x00 } }, { 1, { 0xb0, 0x07, 0xff } } });
+    EXPECT_NEAR (proc->towerValues[(size_t) tempo], 100.0f, 1e-3f);
+    tick();
     EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(), 100.0f, 1e-3f);
 
     // The well-formed controller still does.
     run ({ { 0, { 0xb0, 0x07, 0x00 } } });
-    EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(),
-                 proc->towerParams[(size_t) tempo]->getNormalisableRange().start, 1e-3f);
+    const float lowest = proc->towerParams[(size_t) tempo]->getNormalisableRange().start;
+    EXPECT_NEAR (proc->towerValues[(size_t) tempo], lowest, 1e-3f);
+    tick();
+    EXPECT_NEAR (proc->towerRaw[(size_t) tempo]->load(), lowest, 1e-3f);
 }
 
 //==============================================================================

@@ -492,3 +492,37 @@ TEST_F (MidiLearn, ControllersMoveTheEnginesAtOnceAndTellTheHostAndEditorFromThe
     editor.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (previousLook);
 }
+
+TEST_F (MidiLearn, AStateSavedBeforeTheTimerTellsOfAMoveHoldsWhatPlays)
+{
+    proc->prepareToPlay (48000.0, 256);
+    link (1, 9, tempoRow);
+    link (1, 7, latchRow);
+    const float tempoBefore = proc->towerRaw[(size_t) tempoRow]->load();
+    const float latchBefore = proc->towerRaw[(size_t) latchRow]->load();
+    ASSERT_NE (tempoBefore, 240.0f);
+
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 9, 127), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 1);
+    proc->processBlock (audio, midi);
+    ASSERT_TRUE (map().isUnannounced ((size_t) tempoRow));
+
+    // The host saves before the timer has told the parameter tree: the state holds the moved
+    // values, and saving it told nobody.
+    juce::MemoryBlock state;
+    proc->getStateInformation (state);
+    EXPECT_FLOAT_EQ (proc->towerRaw[(size_t) tempoRow]->load(), tempoBefore);
+    EXPECT_TRUE (map().isUnannounced ((size_t) tempoRow));
+
+    KeldTarnProcessor reopened;
+    reopened.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (reopened.towerRaw[(size_t) tempoRow]->load(), 240.0f);
+    EXPECT_FLOAT_EQ (reopened.towerRaw[(size_t) latchRow]->load(), 1.0f - latchBefore);
+
+    // Once told, the tree holds the same.
+    tick();
+    EXPECT_FLOAT_EQ (proc->towerRaw[(size_t) tempoRow]->load(), 240.0f);
+    EXPECT_FLOAT_EQ (proc->towerRaw[(size_t) latchRow]->load(), 1.0f - latchBefore);
+}
