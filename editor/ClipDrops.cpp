@@ -15,11 +15,6 @@ namespace
 using Editor = KeldTarnEditor;
 namespace clips = keld::tarn::clips;
 
-juce::String letter (int ringer)
-{
-    return juce::String::charToString ((juce::juce_wchar) ('A' + ringer));
-}
-
 /** The clip menu's items: a card's and a ringer clip's ids are the first ringer's. */
 enum ClipItem
 {
@@ -75,9 +70,9 @@ juce::PopupMenu KeldTarnEditor::clipMenu (const juce::File& file) const
     menu.addItem (clipAsTown, "AS TOWN  -  its chords bar by bar, and its key");
     menu.addItem (clipAsBells, "AS BELLS  -  its notes, held as the bells");
     for (int r = 0; r < keld::tarn::numRingers; ++r)
-        menu.addItem (clipAsCard + r, "AS CARD  " + letter (r) + "  -  its rhythm on ringer " + letter (r) + "'s rope");
+        menu.addItem (clipAsCard + r, "AS CARD  " + keld::tarn::ringerLetter (r) + "  -  its rhythm on ringer " + keld::tarn::ringerLetter (r) + "'s rope");
     for (int r = 0; r < keld::tarn::numRingers; ++r)
-        menu.addItem (clipAsRingerClip + r, "AS RINGER  " + letter (r) + "  -  ringer " + letter (r)
+        menu.addItem (clipAsRingerClip + r, "AS RINGER  " + keld::tarn::ringerLetter (r) + "  -  ringer " + keld::tarn::ringerLetter (r)
                                                 + " plays it, through its card (REVERSE, RE-KEY bend it)");
     menu.addSeparator();
     menu.addItem (clipAsHarpLanes,

@@ -18,11 +18,6 @@ namespace
 {
 using Editor = KeldTarnEditor;
 
-juce::String letter (int ringer)
-{
-    return juce::String::charToString ((juce::juce_wchar) ('A' + ringer));
-}
-
 /** The lengths the card menu offers, in menu order; item id 100 + the length. */
 constexpr int cardLengths[] = { 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 16, 24, 32 };
 constexpr int lengthBase = 100;
@@ -81,7 +76,7 @@ juce::PopupMenu KeldTarnEditor::loomMenu (int ringer) const
         lengths.addItem (lengthBase + n, juce::String (n) + " STEPS", true, n == shown);
 
     juce::PopupMenu menu;
-    menu.addSectionHeader ("CARD " + letter (r) + "  (DRAWING ON IT MAKES IT MINE)");
+    menu.addSectionHeader ("CARD " + keld::tarn::ringerLetter (r) + "  (DRAWING ON IT MAKES IT MINE)");
     menu.addSubMenu ("LENGTH", lengths, true);
     menu.addItem (1, "CLEAR  (every step UNDER)");
     menu.addItem (2, "ALL OVER");
@@ -112,9 +107,9 @@ juce::PopupMenu KeldTarnEditor::townMenu() const
     menu.addItem (townAsTown, "LOAD A CLIP AS TOWN...");
     menu.addItem (townAsBells, "LOAD A CLIP AS BELLS...");
     for (int r = 0; r < keld::tarn::numRingers; ++r)
-        menu.addItem (townAsCard + r, "LOAD A CLIP AS CARD " + letter (r) + "...");
+        menu.addItem (townAsCard + r, "LOAD A CLIP AS CARD " + keld::tarn::ringerLetter (r) + "...");
     for (int r = 0; r < keld::tarn::numRingers; ++r)
-        menu.addItem (townAsRingerClip + r, "LOAD A CLIP AS RINGER " + letter (r) + "...");
+        menu.addItem (townAsRingerClip + r, "LOAD A CLIP AS RINGER " + keld::tarn::ringerLetter (r) + "...");
     menu.addSeparator();
     menu.addItem (townLetGoOfBells, "LET GO OF THE CLIP'S BELLS", ! processorRef.currentHeld.material.bells.empty());
     return menu;

@@ -222,7 +222,7 @@ void KeldTarnEditor::buildTowerControls()
 void KeldTarnEditor::buildRingerRow (int ringer)
 {
     auto& row = rows[(size_t) ringer];
-    const juce::String letter = juce::String::charToString ((juce::juce_wchar) ('A' + ringer));
+    const juce::String letter = keld::tarn::ringerLetter (ringer);
     row.onButton.setButtonText (letter);
 
     for (const auto& c : ringerControls)

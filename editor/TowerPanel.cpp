@@ -31,11 +31,6 @@ const char* dayPhaseWord (float position)
     return position < 0.2f ? "DAWN" : position < 0.5f ? "MORNING" : position < 0.78f ? "NOON" : position < 0.95f ? "DUSK" : "NIGHT";
 }
 
-juce::String letterOf (int ringer)
-{
-    return juce::String::charToString ((juce::juce_wchar) ('A' + ringer));
-}
-
 const ViewSnapshot::RingerView& ringerOf (const ViewSnapshot& view, int ringer)
 {
     return view.ringers[(size_t) juce::jlimit (0, numRingers - 1, ringer)];
@@ -130,7 +125,7 @@ juce::String TowerPanel::line1 (const ViewSnapshot& view, int ringer)
 {
     const auto& r = ringerOf (view, ringer);
     const juce::String name = methodName (r.method);
-    const auto letter = letterOf (juce::jlimit (0, numRingers - 1, ringer));
+    const auto letter = keld::tarn::ringerLetter (juce::jlimit (0, numRingers - 1, ringer));
     juce::String line;
     if (! r.on)
         line = "RINGER " + letter + " IS OFF (IT KEEPS ITS SETTINGS)";
@@ -221,7 +216,7 @@ void TowerPanel::paintTabs (juce::Graphics& g) const
         g.setColour (selected ? alpha (p.accent, 0x33) : alpha (p.well, 0x99));
         g.fillRoundedRectangle (tab, 2.0f);
         g.setColour (selected ? p.accent : view.ringers[(size_t) i].on ? p.text : quietText (p));
-        g.drawText (letterOf (i), tab, juce::Justification::centred, false);
+        g.drawText (keld::tarn::ringerLetter (i), tab, juce::Justification::centred, false);
     }
 }
 

@@ -13,7 +13,7 @@ namespace
 {
 juce::String cardName (int ringer)
 {
-    return "CARD " + juce::String::charToString ((juce::juce_wchar) ('A' + ringer));
+    return "CARD " + keld::tarn::ringerLetter (ringer);
 }
 
 /** The words for a step's value, and for a fill's. */

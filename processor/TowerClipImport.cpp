@@ -303,11 +303,6 @@ ClipOutcome clipAsBells (const Clip& clip, const juce::String& name, KeldTarnPro
     return { "BELLS  |  " + name + "  |  " + names.joinIntoString (" "), " AS BELLS" };
 }
 
-juce::String letterOf (int ringer)
-{
-    return juce::String::charToString ((juce::juce_wchar) ('A' + ringer));
-}
-
 ClipOutcome clipAsCard (const Clip& clip, const juce::String& name, int ringer, KeldTarnProcessor::Held& held, Values& values)
 {
     auto& card = held.material.cards[(size_t) ringer];
@@ -316,7 +311,7 @@ ClipOutcome clipAsCard (const Clip& clip, const juce::String& name, int ringer, 
     values[(size_t) ringerRow (ringer, fieldOn)] = 1.0f;
     values[(size_t) ringerRow (ringer, fieldCard)] = (float) CardKind::clip;
 
-    return { "CARD " + letterOf (ringer) + "  |  " + name + "  |  " + juce::String (card.length) + " STEPS", " AS CARD" };
+    return { "CARD " + keld::tarn::ringerLetter (ringer) + "  |  " + name + "  |  " + juce::String (card.length) + " STEPS", " AS CARD" };
 }
 
 ClipOutcome clipAsRingerClip (const Clip& clip, const juce::String& name, int ringer, KeldTarnProcessor::Held& held,
@@ -340,7 +335,7 @@ ClipOutcome clipAsRingerClip (const Clip& clip, const juce::String& name, int ri
     values[(size_t) ringerRow (ringer, fieldCard)] = (float) CardKind::plain;
     values[(size_t) ringerRow (ringer, fieldGate)] = 1.0f;
 
-    return { "RINGER " + letterOf (ringer) + "  |  " + name + "  |  " + juce::String ((int) kept) + " NOTES, "
+    return { "RINGER " + keld::tarn::ringerLetter (ringer) + "  |  " + name + "  |  " + juce::String ((int) kept) + " NOTES, "
                  + juce::String (target.beats / 4.0, 1) + " BARS  |  REVERSE AND RE-KEY BEND IT",
              " AS RINGER" };
 }

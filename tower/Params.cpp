@@ -12,7 +12,7 @@ using namespace keld::rows;
 /** Turns a ringer's base row into its own: "rA_method", "METHOD A". */
 ParamSpec stamped (ParamSpec p, int ringer)
 {
-    const juce::String letter = juce::String::charToString ((juce::juce_wchar) ('A' + ringer));
+    const juce::String letter = ringerLetter (ringer);
     p.id = "r" + letter + "_" + p.id;
     p.name = p.name + " " + letter;
     return p;

@@ -97,6 +97,12 @@ enum RingerClipField : int
     fieldRekey = 1
 };
 
+/** A ringer's letter, as labels and ids show it: "A" for ringer 0 .. "D" for ringer 3. */
+inline juce::String ringerLetter (int ringer)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + ringer));
+}
+
 /** Row of main field `field` (RingerField) of ringer `ringer` (0 A .. 3 D). */
 constexpr int ringerRow (int ringer, int field) noexcept
 {
