@@ -44,10 +44,11 @@ const EscapeLink escapeChain[] = {
           e.processorRef.midiMap->learnTarget.exchange (-1);
           e.showStatus ("MIDI LEARN CANCELLED");
       } },
+    // The thanks page stands in front of every dock and panel, so it goes first.
+    { [] (const Editor& e) { return e.thanksShowing(); }, [] (Editor& e) { e.hideThanks(); } },
     { [] (const Editor& e) { return e.randomDockOpen(); }, [] (Editor& e) { e.toggleRandomDock(); } },
     { [] (const Editor& e) { return e.resetPanelOpen(); }, [] (Editor& e) { e.toggleResetPanel(); } },
     { [] (const Editor& e) { return e.historyOpen(); }, [] (Editor& e) { e.toggleHistory(); } },
-    { [] (const Editor& e) { return e.thanksShowing(); }, [] (Editor& e) { e.hideThanks(); } },
     { [] (const Editor& e) { return e.harpPageShowing() && e.harpPage->page != 0; },
       [] (Editor& e) { e.harpPage->showPage (0); } },
 };

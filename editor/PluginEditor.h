@@ -409,9 +409,10 @@ public:
     bool historyOpen() const;             // whether the panel is open
 
     //==============================================================================================
-    // The thanks page (Thanks.cpp), for the Escape chain.
+    // The thanks page (Thanks.cpp), for the Escape chain and the editor's timer.
     bool thanksShowing() const;
     void hideThanks();
+    void keepThanksInFront(); // what opened behind the page while it shows stays behind it
 
     //==============================================================================================
     // Members, in construction order.

@@ -35,6 +35,7 @@ void KeldTarnEditor::timerCallback()
         processorRef.randomRequested = false; // one MIDI RANDOM action, one roll
         randomFromMidi();
     }
+    keepThanksInFront(); // the dock just opened, or rebuilt above for a new instrument, goes behind the page
     midiKey.setToggleState (processorRef.midiMap->learnTarget.load() >= 0, juce::dontSendNotification);
     showInstrument();
     updateView();

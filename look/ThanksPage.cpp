@@ -235,16 +235,6 @@ const juce::String& Page::footerText() const
     return contentHeight - ((float) getHeight() - footerBand) > 0.0f ? scrollFooter : stillFooter;
 }
 
-bool Page::fadeFinished() const
-{
-    if (clock < footerStart + footerAlpha)
-        return false;
-    for (const auto& item : items)
-        if (clock - fadeStart - fadeStagger * item.order < fadeLength)
-            return false;
-    return true;
-}
-
 //==================================================================================================
 void Page::paint (juce::Graphics& g)
 {
@@ -393,9 +383,7 @@ void Page::timerCallback()
 {
     clock += (float) getTimerInterval() * 0.001f;
     if (clock > slowAfter && getTimerInterval() <= slowestFastTick)
-        startTimer (slowTick);
-    if (fadeFinished())
-        stopTimer();
+        startTimer (slowTick); // the glow drifts on at about 15 frames a second
     repaint();
 }
 

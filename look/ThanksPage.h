@@ -17,10 +17,11 @@ namespace keld::thanks
     scrolls (wheel, arrow keys, Page Up and Page Down). A click anywhere, Return, Escape or Space
     closes it (keys only without modifiers). Names light up under the pointer.
 
-    The page animates only while it shows and its fade is still running: the 33 ms timer starts
-    at every showing (66 ms once the clock passes 3 s) and stops when the last line and the footer
-    have faded in, so a page that stands still repaints nothing. While it shows it keeps an image of
-    itself, so that what changes behind it costs no painting of the page. Message thread only. */
+    The page animates for as long as it shows: the 33 ms timer starts at every showing, drops to
+    66 ms once the clock passes 3 s (the lines have faded in by then) and keeps the glow drifting
+    until the page is closed or hidden, which stops it; a hidden page wakes for nothing. While it
+    shows it keeps an image of itself, so that what changes behind it costs no painting of the
+    page. Message thread only. */
 class Page : public juce::Component, public juce::Timer
 {
 public:
@@ -66,9 +67,6 @@ public:
 
     /** The footer's text: with the scroll hint when the sheet is taller than its band. */
     const juce::String& footerText() const;
-
-    /** Whether every line and the footer have fully faded in at the current clock. */
-    bool fadeFinished() const;
 
     //==============================================================================================
     std::function<void()> onClose;   // what closing does; set by the first `showOver`

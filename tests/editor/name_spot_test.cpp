@@ -1,5 +1,5 @@
 // The name spot over the brand opens the thanks page over the window; the page closes on a click,
-// on its own keys, and from the editor's Escape.
+// on its own keys, and from the editor's Escape; what opens while it shows opens behind it.
 #include "editor/EditorWindow.h"
 
 #include "look/NameSpot.h"
@@ -50,6 +50,36 @@ protected:
     keld::thanks::Page& page() { return editor().thanksPage; }
     NameSpot& spot() { return editor().nameSpot; }
     juce::Point<float> middle() { return spot().getLocalBounds().getCentre().toFloat(); }
+
+    void showPage()
+    {
+        screen->click (spot(), middle(), ui::leftButton());
+        ASSERT_TRUE (editor().thanksShowing());
+        ASSERT_TRUE (page().hasKeyboardFocus (false));
+    }
+
+    /** A learned MIDI RANDOM action arriving in an audio block, then the processor's timer. */
+    void randomByMidi()
+    {
+        auto& p = processor();
+        p.midiMap->linkSlots[(size_t) keld::MidiMap::slotOf (1, 22)].store (100000 + 1);
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 127), 0);
+        p.processBlock (audio, midi);
+        static_cast<juce::Timer&> (p).timerCallback();
+        ASSERT_TRUE (p.randomRequested);
+    }
+
+    /** The page is the content's front child and holds the keyboard. */
+    ::testing::AssertionResult pageInFront()
+    {
+        if (editor().content.getChildren().getLast() != &page())
+            return ::testing::AssertionFailure() << "something came up in front of the page";
+        if (! page().hasKeyboardFocus (false))
+            return ::testing::AssertionFailure() << "the page lost the keyboard";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 TEST_F (NameSpotInTheWindow, LiesOverTheBrandWithItsTooltipAndHand)
@@ -133,5 +163,57 @@ TEST_F (NameSpotInTheWindow, StaysInFrontWhenTheInstrumentChangesUnderIt)
     ASSERT_TRUE (editor().harpPageShowing());
     EXPECT_TRUE (editor().thanksShowing());
     EXPECT_EQ (editor().content.getChildren().getLast(), &page()) << "the harp page came up behind the page";
+}
+} // namespace
+
+namespace
+{
+TEST_F (NameSpotInTheWindow, AMidiRandomWhileThePageShowsOpensTheDockBehindIt)
+{
+    showPage();
+    randomByMidi();
+    editor().timerCallback();
+    ASSERT_TRUE (editor().randomDockOpen());
+    EXPECT_TRUE (pageInFront());
+
+    // Escape closes the page first; the dock is then there, and the next Escape closes it.
+    EXPECT_TRUE (key (juce::KeyPress::escapeKey, {}));
+    EXPECT_FALSE (editor().thanksShowing());
+    ASSERT_TRUE (editor().randomDockOpen());
+    EXPECT_TRUE (editor().randomDock->isShowing());
+    key (juce::KeyPress::escapeKey, {});
+    run (50);
+    EXPECT_FALSE (editor().randomDockOpen());
+}
+
+TEST_F (NameSpotInTheWindow, ADockRebuiltForANewInstrumentStaysBehindThePage)
+{
+    editor().toggleRandomDock();
+    showPage();
+    // Automation or a MIDI action moves INSTRUMENT while the page shows; the harp view stays off,
+    // so only the dock is rebuilt.
+    setTower (processor(), keld::tarn::rowInstrument, (float) keld::tarn::instrumentTowerIntoHarp);
+    editor().timerCallback();
+    ASSERT_TRUE (editor().randomDockOpen());
+    ASSERT_FALSE (editor().harpPageShowing());
+    EXPECT_TRUE (pageInFront());
+    EXPECT_TRUE (key (juce::KeyPress::escapeKey, {}));
+    EXPECT_FALSE (editor().thanksShowing());
+    EXPECT_TRUE (editor().randomDockOpen());
+}
+
+TEST_F (NameSpotInTheWindow, TheEditorsEscapeHidesThePageBeforeTheDocksBehindIt)
+{
+    for (auto toggle : { &KeldTarnEditor::toggleRandomDock, &KeldTarnEditor::toggleResetPanel, &KeldTarnEditor::toggleHistory })
+    {
+        (editor().*toggle)();
+        showPage();
+        editor().inputBox.grabKeyboardFocus(); // neither the page nor what is open behind it has the keyboard
+        EXPECT_TRUE (editor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (editor().thanksShowing());
+        EXPECT_TRUE (editor().randomDockOpen() || editor().resetPanelOpen() || editor().historyOpen()) << "closed behind the page";
+        EXPECT_TRUE (editor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (editor().randomDockOpen() || editor().resetPanelOpen() || editor().historyOpen());
+    }
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <BinaryData.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -324,14 +325,14 @@ class ThanksShowing : public LookTest
 protected:
     ThanksShowing() { host.setSize (1000, 640); }
 
-    /** Ticks until the timer stops (at most `limit` ticks); returns the intervals it ran at. */
-    std::vector<int> tickUntilStill (int limit = 2000)
+    /** Runs `ticks` timer ticks as the timer would, each at the interval the timer runs at then;
+        returns those intervals (0 for a tick the timer was not running). */
+    std::vector<int> tick (int ticks)
     {
         std::vector<int> intervals;
-        while (page.isTimerRunning() && (int) intervals.size() < limit)
+        for (int i = 0; i < ticks; ++i)
         {
-            intervals.push_back (page.getTimerInterval());
-            EXPECT_FALSE (page.fadeFinished()) << "still fading at tick " << intervals.size();
+            intervals.push_back (page.isTimerRunning() ? page.getTimerInterval() : 0);
             page.timerCallback();
         }
         return intervals;
@@ -361,26 +362,61 @@ TEST_F (ThanksShowing, ShowingFillsTheHostInFront)
     EXPECT_TRUE (page.onClose != nullptr);
 }
 
-TEST_F (ThanksShowing, TheClockRunsUntilTheFadeEndsThenTheTimerStops)
+TEST_F (ThanksShowing, TheTimerSlowsAfterThreeSecondsAndRunsOnWhileThePageShows)
 {
     page.showOver (host);
-    const auto intervals = tickUntilStill();
-    ASSERT_FALSE (page.isTimerRunning());
-    EXPECT_TRUE (page.fadeFinished());
+    // Well past the last line's fade (order 83, in by 2.35 s) and the footer's (2.3 s).
+    const auto intervals = tick (400);
+    ASSERT_TRUE (page.isTimerRunning());
+    EXPECT_EQ (page.getTimerInterval(), 66);
+    for (size_t i = 0; i < intervals.size(); ++i)
+        ASSERT_EQ (intervals[i], i <= 90 ? 33 : 66) << "tick " << i + 1; // the 91st tick passes 3 s
 
     // The clock moves by the interval, not by the time that passed.
-    EXPECT_NEAR (page.clock, 0.033f * (float) intervals.size(), 1e-4f);
-    for (int interval : intervals)
-        EXPECT_EQ (interval, 33);
+    EXPECT_NEAR (page.clock, 0.033f * 91.0f + 0.066f * 309.0f, 1e-3f);
+}
 
-    // It stops at the first tick past the last line's fade (order 83) and the footer's.
-    const float end = std::max (2.3f, 0.25f + 0.018f * 83.0f + 0.6f);
-    EXPECT_GE (page.clock, end);
-    EXPECT_LT (page.clock - 0.033f, end);
+TEST_F (ThanksShowing, TheGlowKeepsDriftingLongAfterTheFade)
+{
+    page.showOver (host);
+    tick (200);
+    const float before = page.clock;
+    const auto first = paint (page);
+    tick (1);
+    EXPECT_NEAR (page.clock - before, 0.066f, 1e-4f);
+    const auto second = paint (page);
+    EXPECT_GT (differingPixels (first, second), 0) << "the glow stood still between two ticks";
+}
 
-    // A still page repaints nothing by itself; hiding it or a new showing handles the timer.
-    page.setVisible (false);
-    EXPECT_FALSE (page.isTimerRunning());
+TEST_F (ThanksShowing, OnceClosedOrHiddenNothingOfItWakes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Page&)> end;
+    };
+    const Case cases[] = {
+        { "escape", [] (Page& p) { EXPECT_TRUE (p.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))); } },
+        { "a click", [] (Page& p) { p.mouseUp (mouseEvent (p, { 300, 100 }, leftButton(), { 300, 100 })); } },
+        { "the editor's Escape chain", [] (Page& p) { p.close(); } },
+        { "hidden by its owner", [] (Page& p) { p.setVisible (false); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        page.showOver (host);
+        for (int ticks : { 10, 200 }) // while it fades in at 33 ms, and long after at 66 ms
+        {
+            tick (ticks);
+            ASSERT_TRUE (page.isTimerRunning());
+            c.end (page);
+            EXPECT_FALSE (page.isVisible());
+            EXPECT_FALSE (page.isTimerRunning());
+            page.showOver (host);
+            EXPECT_EQ (page.getTimerInterval(), 33) << "each showing starts fast again";
+        }
+        page.close();
+    }
 }
 
 TEST_F (ThanksShowing, WhatRepaintsBehindAShownPageDoesNotPaintItAgain)
@@ -401,7 +437,7 @@ TEST_F (ThanksShowing, WhatRepaintsBehindAShownPageDoesNotPaintItAgain)
     behind.setBounds (24, 64, 572, 300);
     CountingPage counting { "KELD TARN" };
     counting.showOver (host);
-    while (counting.isTimerRunning())
+    for (int i = 0; i < 100; ++i) // past the fade
         counting.timerCallback();
 
     const auto first = paint (host);
@@ -416,26 +452,6 @@ TEST_F (ThanksShowing, WhatRepaintsBehindAShownPageDoesNotPaintItAgain)
 
     counting.close();
     EXPECT_EQ (counting.getCachedComponentImage(), nullptr) << "the image goes when the page does";
-}
-
-TEST_F (ThanksShowing, AfterThreeSecondsALongerFadeTicksAtSixtySixMilliseconds)
-{
-    page.showOver (host);
-    // Lines enough to keep the fade going for five seconds.
-    const auto last = page.items.back();
-    for (int extra = 1; extra <= 150; ++extra)
-    {
-        page.items.push_back (last);
-        page.items.back().order = last.order + (float) extra;
-    }
-    const auto intervals = tickUntilStill();
-    ASSERT_GE (intervals.size(), 92u);
-    EXPECT_EQ (intervals[89], 33); // 90 ticks: 2.97 s
-    EXPECT_EQ (intervals[90], 33); // the 91st tick passes 3 s ...
-    EXPECT_EQ (intervals[91], 66); // ... and the timer runs slower from then on
-    EXPECT_EQ (intervals.back(), 66);
-    EXPECT_GE (page.clock, 0.25f + 0.018f * (last.order + 150.0f) + 0.6f);
-    EXPECT_FALSE (page.isTimerRunning());
 }
 
 TEST_F (ThanksShowing, ASecondShowingReplaysTheFadeFromTheTopOverTheSameLayout)
