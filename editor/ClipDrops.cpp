@@ -37,10 +37,13 @@ bool KeldTarnEditor::isInterestedInFileDrag (const juce::StringArray& files)
 
 void KeldTarnEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
-    int first = -1;
-    for (int i = 0; i < files.size() && first < 0; ++i)
+    int first = -1, clipCount = 0;
+    for (int i = files.size(); --i >= 0;)
         if (clips::isClipName (files[i]))
+        {
             first = i;
+            ++clipCount;
+        }
     if (first < 0)
         return;
 
@@ -57,8 +60,9 @@ void KeldTarnEditor::filesDropped (const juce::StringArray& files, int x, int y)
         return;
     }
 
-    if (files.size() > 1)
-        showStatus (clips::status (file, "ONE CLIP AT A TIME: THE FIRST OF " + juce::String (files.size()) + " FILES"));
+    // Files of other kinds were never offered: the sentence counts the clips among the files.
+    if (clipCount > 1)
+        showStatus (clips::status (file, "ONE CLIP AT A TIME: THE FIRST OF " + juce::String (clipCount) + " FILES"));
     showClipMenu (file, { x, y });
 }
 

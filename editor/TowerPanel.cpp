@@ -2,6 +2,7 @@
 
 #include "look/LookAndFeel.h"
 #include "processor/PluginProcessor.h"
+#include "processor/standalone/FrameServices.h"
 #include "tower/Theory.h"
 
 #include <cstring>
@@ -47,7 +48,7 @@ int placeOf (const std::array<std::uint8_t, ViewSnapshot::maxBells>& row, int pl
 } // namespace
 
 //==================================================================================================
-TowerPanel::TowerPanel (KeldTarnProcessor& p) : processor (p)
+TowerPanel::TowerPanel (KeldTarnProcessor& p) : processor (p), noAudioDevice (frameHasNoAudioDevice())
 {
     setOpaque (false);
 }
@@ -102,7 +103,17 @@ bool TowerPanel::refresh (juce::uint32 now)
     const bool flash = flashing (now);
     changed = changed || flash != flashSeen;
     flashSeen = flash;
+
+    const bool noDevice = frameHasNoAudioDevice();
+    changed = changed || noDevice != noAudioDevice;
+    noAudioDevice = noDevice;
     return changed;
+}
+
+bool TowerPanel::frameHasNoAudioDevice()
+{
+    const auto* frame = keld::standalone::FrameServices::current();
+    return frame != nullptr && frame->getStandingNotice().isNotEmpty();
 }
 
 //==================================================================================================
@@ -147,6 +158,11 @@ juce::String TowerPanel::line1 (const ViewSnapshot& view, int ringer)
     return line;
 }
 
+juce::String TowerPanel::noDeviceLine1 (int ringer)
+{
+    return "RINGER " + keld::tarn::ringerLetter (juce::jlimit (0, numRingers - 1, ringer)) + " IS SILENT: NO AUDIO DEVICE";
+}
+
 juce::String TowerPanel::line2 (const ViewSnapshot& view, int ringer)
 {
     const auto& r = ringerOf (view, ringer);
@@ -185,24 +201,28 @@ void TowerPanel::paint (juce::Graphics& g)
         lastCallTime = now;
     }
 
-    const int w = getWidth(), h = getHeight();
     Look::drawPanel (g, getLocalBounds().toFloat(), 4.0f, "01  THE TOWER");
     paintTabs (g);
 
-    if (view.bellCount <= 0)
+    const auto said = words();
+    if (said.hint.isNotEmpty())
     {
-        g.setFont (Look::font (13.0f));
-        g.setColour (secondaryText (currentPalette()));
-        g.drawFittedText ("HOLD A CHORD, OR PRESS PLAY FOR THE TOWN\nDROP A MIDI CLIP ANYWHERE TO USE IT AS TOWN, BELLS OR A CARD",
-                          { 16, 36, std::max (w - 32, 0), std::max (h, 120) - 120 }, juce::Justification::centred, 2);
+        paintHint (g, said.hint);
     }
     else
     {
-        const float slot = (float) std::max (w - 32, 0) / (float) view.bellCount;
+        const float slot = (float) std::max (getWidth() - 32, 0) / (float) view.bellCount;
         paintBells (g, slot);
         paintRows (g, slot);
     }
-    paintLines (g, now);
+    paintLines (g, said, now);
+}
+
+TowerPanel::Words TowerPanel::words() const
+{
+    if (noAudioDevice)
+        return { noDeviceHint, noDeviceLine1 (selectedRinger), noDeviceLine2 };
+    return { view.bellCount <= 0 ? noBellsHint : "", line1 (view, selectedRinger), line2 (view, selectedRinger) };
 }
 
 void TowerPanel::paintTabs (juce::Graphics& g) const
@@ -289,7 +309,15 @@ void TowerPanel::paintRows (juce::Graphics& g, float slot) const
     }
 }
 
-void TowerPanel::paintLines (juce::Graphics& g, juce::uint32 now) const
+void TowerPanel::paintHint (juce::Graphics& g, const juce::String& text) const
+{
+    g.setFont (Look::font (13.0f));
+    g.setColour (secondaryText (currentPalette()));
+    g.drawFittedText (text, { 16, 36, std::max (getWidth() - 32, 0), std::max (getHeight(), 120) - 120 },
+                      juce::Justification::centred, 2);
+}
+
+void TowerPanel::paintLines (juce::Graphics& g, const Words& said, juce::uint32 now) const
 {
     const auto& p = currentPalette();
     const int height = std::max (getHeight() - 16, 0), width = std::max (getWidth() - 32, 0);
@@ -298,9 +326,9 @@ void TowerPanel::paintLines (juce::Graphics& g, juce::uint32 now) const
 
     g.setFont (Look::font (12.0f));
     g.setColour (p.text);
-    g.drawText (line1 (view, selectedRinger), 16, y1, width, h1, juce::Justification::centredLeft, true);
-    const bool accent = ringerOf (view, selectedRinger).pendingCall != 0 || flashing (now);
+    g.drawText (said.line1, 16, y1, width, h1, juce::Justification::centredLeft, true);
+    const bool accent = ! noAudioDevice && (ringerOf (view, selectedRinger).pendingCall != 0 || flashing (now));
     g.setColour (accent ? p.accent : secondaryText (p));
-    g.drawText (line2 (view, selectedRinger), 16, y1 + h1, width, h2, juce::Justification::centredLeft, true);
+    g.drawText (said.line2, 16, y1 + h1, width, h2, juce::Justification::centredLeft, true);
 }
 } // namespace keld::tarn::ui

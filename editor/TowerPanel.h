@@ -47,8 +47,35 @@ public:
         bar, the touch and the day. */
     static juce::String line2 (const ViewSnapshot& view, int ringer);
 
+    /** The hint drawn in place of the bells and rows while there are none. */
+    static constexpr const char* noBellsHint =
+        "HOLD A CHORD, OR PRESS PLAY FOR THE TOWN\nDROP A MIDI CLIP ANYWHERE TO USE IT AS TOWN, BELLS OR A CARD";
+
+    /** What the panel says while no audio device runs. The tower rings only in the device's
+        callbacks, so then nothing sounds, a held chord and PLAY included, and the snapshot is not
+        written: what it holds (nothing at first, the last bells once a device has stopped) tells
+        nothing of now. The bells and rows give way to `noDeviceHint`, and the lines say why the
+        ringer is silent. */
+    static constexpr const char* noDeviceHint =
+        "NO AUDIO DEVICE, SO THE TOWER CANNOT RING\nCHOOSE ONE IN OPTIONS > AUDIO/MIDI SETTINGS";
+    static juce::String noDeviceLine1 (int ringer);
+    static constexpr const char* noDeviceLine2 = "NOTHING PLAYS UNTIL AN AUDIO DEVICE RUNS";
+
+    /** The words the panel shows, from `view` and the last look: the hint in place of the bells
+        and rows (empty while they are drawn) and the two status lines. */
+    struct Words
+    {
+        juce::String hint, line1, line2;
+    };
+    Words words() const;
+
+    /** Whether the standalone frame says that no audio device runs (its standing notice, which it
+        has only then); false in a plug-in host, which has no frame. */
+    static bool frameHasNoAudioDevice();
+
     /** A look at the tower at time `now` (milliseconds): whether the panel must be painted again
-        because the snapshot changed or a call's flash began or ended since the last look. */
+        because the snapshot changed, a call's flash began or ended, or an audio device started or
+        stopped since the last look. */
     bool refresh (juce::uint32 now);
 
     /** The editor's poll's look at time `now` (milliseconds): while the panel is showing, `refresh`
@@ -64,13 +91,15 @@ public:
     int selectedRinger = 0;      // the tab shown, 0 (A) to 3 (D)
     int lastCallCount = 0;       // calls taken as seen at the last paint
     juce::uint32 lastCallTime = 0; // millisecond counter when a call was last seen taken
+    bool noAudioDevice = false;  // whether no audio device ran at the last look
 
 private:
     bool flashing (juce::uint32 now) const;
     void paintTabs (juce::Graphics&) const;
     void paintBells (juce::Graphics&, float slot) const;
     void paintRows (juce::Graphics&, float slot) const;
-    void paintLines (juce::Graphics&, juce::uint32 now) const;
+    void paintHint (juce::Graphics&, const juce::String& text) const;
+    void paintLines (juce::Graphics&, const Words&, juce::uint32 now) const;
 
     ViewSnapshot seen {};        // the snapshot as the last look saw it
     bool flashSeen = false;      // whether the last look saw the call flash on

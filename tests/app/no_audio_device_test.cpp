@@ -1,6 +1,6 @@
 // Without an audio device the instrument's clock does not run and nothing plays: the frame says so
-// in the window's status line for as long as it lasts, and on the terminal, with where to choose
-// a device.
+// in the window's status line for as long as it lasts, the tower panel says why its ringers are
+// silent, and the terminal hears it too, with where to choose a device.
 #include "AppProcess.h"
 #include "FrameSupport.h"
 #include "TestDevice.h"
@@ -58,8 +58,26 @@ TEST (NoAudioDevice, TheWindowSaysSoForAsLongAsItLasts)
         const auto poll = [editor] { editor->timerCallback(); };
         const auto ageStatus = [editor] { editor->statusStamp = juce::Time::getMillisecondCounter() - 6000; };
 
+        // The tower panel's words after a look (the poll's, while the window shows) and a paint.
+        const auto towerSays = [editor]
+        {
+            auto& panel = editor->towerPanel;
+            panel.refresh (juce::Time::getMillisecondCounter());
+            juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+            juce::Graphics g (image);
+            panel.paint (g);
+            return panel.words();
+        };
+
         poll();
         EXPECT_EQ (editor->statusText, notice) << "shown as soon as the window polls";
+        {
+            // Ringer A is on, yet nothing rings: the panel says why, not "RINGER A IS OFF".
+            const auto said = towerSays();
+            EXPECT_EQ (said.hint, keld::tarn::ui::TowerPanel::noDeviceHint);
+            EXPECT_EQ (said.line1, "RINGER A IS SILENT: NO AUDIO DEVICE");
+            EXPECT_EQ (said.line2, "NOTHING PLAYS UNTIL AN AUDIO DEVICE RUNS");
+        }
 
         // Another message has the line for its time; then the notice is back. Its own time never
         // runs out while no device runs.
@@ -80,6 +98,14 @@ TEST (NoAudioDevice, TheWindowSaysSoForAsLongAsItLasts)
         EXPECT_TRUE (holder->getStandingNotice().isEmpty());
         poll();
         EXPECT_TRUE (editor->statusText.isEmpty()) << editor->statusText;
+        dynamic_cast<TestDevice*> (devices.getCurrentAudioDevice())->runBlocks (8);
+        poll();
+        {
+            const auto said = towerSays();
+            // The device's blocks ring the default town: its bells, and ringer A's method and round.
+            EXPECT_TRUE (said.hint.isEmpty()) << said.hint;
+            EXPECT_TRUE (said.line1.startsWith ("BOB   ROUND ")) << said.line1;
+        }
 
         // Any other message is left alone by the notice coming and going.
         processor.reportStatus ("MIDI  |  BOB");

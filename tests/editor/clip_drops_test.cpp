@@ -282,10 +282,14 @@ TEST_F (ClipDropsOnScreen, DropsAreSortedBeforeAnyMenuOpens)
         const char* loaded;   // the clip read when its menu's AS BELLS is chosen; "" : no menu
     };
     const Case cases[] = {
-        { { path ("notes.txt"), path ("Loud.MID") }, "CLIP  |  LOUD.MID  |  ONE CLIP AT A TIME: THE FIRST OF 2 FILES", "Loud" },
+        // Files of other kinds are no clips: only clips are counted, and one clip needs no word.
+        { { path ("notes.txt"), path ("Loud.MID") }, "", "Loud" },
+        { { path ("Loud.MID"), path ("notes.txt"), path ("notes.txt") }, "", "Loud" },
         { { path ("old.SMF") }, "", "old" },
         { { path ("groove.mid"), path ("Loud.MID"), path ("old.SMF") },
           "CLIP  |  GROOVE.MID  |  ONE CLIP AT A TIME: THE FIRST OF 3 FILES", "groove" },
+        { { path ("notes.txt"), path ("old.SMF"), path ("notes.txt"), path ("groove.mid") },
+          "CLIP  |  OLD.SMF  |  ONE CLIP AT A TIME: THE FIRST OF 2 FILES", "old" },
         { { path ("beats.mid"), path ("groove.mid") }, "CLIP  |  BEATS.MID  |  A FOLDER, NOT A MIDI FILE", "" },
         { { path ("empty.mid") }, "CLIP  |  EMPTY.MID  |  THE FILE IS EMPTY", "" },
         { { path ("huge.midi") }, "CLIP  |  HUGE.MIDI  |  TOO BIG FOR A MIDI CLIP (OVER 8 MB)", "" },

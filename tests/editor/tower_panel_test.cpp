@@ -1,7 +1,9 @@
 // The tower panel: its two status lines and row layout as pure functions, its tabs, what it paints
-// from a tower playing a held chord (probed in both skins), and when its timer asks for a repaint.
+// from a tower playing a held chord (probed in both skins), what it says while no audio device
+// runs, and when its timer asks for a repaint.
 #include "EditorTest.h"
 
+#include "processor/standalone/FrameServices.h"
 #include "tower/Params.h"
 #include "tower/Theory.h"
 #include "ui/UiHarness.h"
@@ -289,6 +291,69 @@ TEST_P (TowerPanelTest, TheTimerAsksForARepaintOnlyWhenTheTowerMovedOrAFlashEnds
     EXPECT_FALSE (p.refresh (taken + 399));
     EXPECT_TRUE (p.refresh (taken + 400)) << "the flash ends";
     EXPECT_FALSE (p.refresh (taken + 433));
+}
+
+/** The standalone's frame as the panel sees it, with no audio device running while it lives
+    (its standing notice is the frame's own while that lasts). */
+struct NoDeviceFrame : keld::standalone::FrameServices
+{
+    NoDeviceFrame() { current() = this; }
+    ~NoDeviceFrame() override { current() = nullptr; }
+    void showAudioSettingsDialog() override {}
+    juce::String getStandingNotice() const override { return notice; }
+    juce::String notice { "NO AUDIO DEVICE  |  NOTHING PLAYS UNTIL ONE RUNS  |  CHOOSE ONE IN OPTIONS > AUDIO/MIDI SETTINGS" };
+};
+
+TEST_P (TowerPanelTest, WithoutAnAudioDeviceItSaysWhyNothingSoundsAndNothingFromTheSnapshot)
+{
+    auto& p = panel();
+    const auto& palette = currentPalette();
+    const juce::uint32 now = 1000000;
+    const juce::Rectangle<int> bellsArea { 16, 32, 540, 34 }, rowsArea { 16, 76, 540, 140 };
+
+    // Ringer A ringing, as the snapshot keeps it once the device has stopped.
+    playBusyTower (processor(), 1800);
+    p.refresh (now);
+    auto image = painted (p);
+    ASSERT_TRUE (p.words().hint.isEmpty());
+    ASSERT_GT (keld::test::ui::countColour (image, palette.accent2, 40, rowsArea), 40);
+
+    struct Case { const char* what; std::function<void()> snapshot; int ringer; const char* line1; };
+    const Case cases[] = {
+        { "the last bells before the device stopped", [] {}, 0, "RINGER A IS SILENT: NO AUDIO DEVICE" },
+        { "tab C", [] {}, 2, "RINGER C IS SILENT: NO AUDIO DEVICE" },
+        { "never written, as at a start without a device",
+          [this] {
+              const juce::SpinLock::ScopedLockType lock (processor().towerEngine.viewLock);
+              processor().towerEngine.viewSnapshot = ViewSnapshot {};
+          },
+          0, "RINGER A IS SILENT: NO AUDIO DEVICE" },
+    };
+    NoDeviceFrame frame;
+    EXPECT_TRUE (p.refresh (now + 33)) << "the device went: painted again";
+    EXPECT_FALSE (p.refresh (now + 66));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.snapshot();
+        p.selectedRinger = c.ringer;
+        image = painted (p);
+        const auto said = p.words();
+        EXPECT_EQ (said.hint, Panel::noDeviceHint);
+        EXPECT_EQ (said.line1, c.line1);
+        EXPECT_EQ (said.line2, "NOTHING PLAYS UNTIL AN AUDIO DEVICE RUNS");
+        EXPECT_EQ (keld::test::ui::countColour (image, palette.accent, 20, bellsArea), 0) << "no bells";
+        EXPECT_EQ (keld::test::ui::countColour (image, palette.accent2, 40, rowsArea), 0) << "no rows";
+        EXPECT_GT (keld::test::ui::countColour (image, secondaryText (palette), 40, { 16, 36, 540, 180 }), 100) << "the hint";
+    }
+
+    // A device runs again: the snapshot's words are back at the next look.
+    frame.notice.clear();
+    EXPECT_TRUE (p.refresh (now + 99));
+    p.selectedRinger = 0;
+    painted (p);
+    EXPECT_EQ (p.words().hint, Panel::noBellsHint);
+    EXPECT_EQ (p.words().line2, "SILENT");
 }
 
 INSTANTIATE_TEST_SUITE_P (Skins, TowerPanelTest, ::testing::Values (Skin::keld, Skin::space), keld::test::ui::skinName);
