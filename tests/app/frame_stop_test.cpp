@@ -104,6 +104,11 @@ TEST_P (FrameStops, EndEveryNoteSoundingAtTheStopBeforeReturning)
 
     device->runBlocks (300); // 3.2 s at 48 kHz, played faster than that
     // Let the sender reach the time of the last block's MIDI: the notes have begun on the synthesizer.
+    // On a loaded machine its thread may not run for a while, so wait for its first note (within
+    // seconds) before the usual 40 ms.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (sink.noteOns().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
     std::this_thread::sleep_for (std::chrono::milliseconds (40));
 
     const auto stopBegan = standalone::nowNs();
