@@ -359,6 +359,58 @@ TEST_F (RandomDocks, RollRollOriginalBackToRandom)
     EXPECT_TRUE (sameSound (soundOf (processor()), edited));
 }
 
+TEST_F (RandomDocks, OriginalAfterAnUndoneRollKeepsTheRollForBackToRandom)
+{
+    farFromDefaults();
+    const auto start = soundOf (processor());
+    e.toggleRandomDock();
+    dock().pick (tarn::parts::partsFor (tarn::instrumentTowerIntoHarp));
+    dock().roll();
+    const auto rolled = soundOf (processor());
+    ASSERT_FALSE (sameSound (rolled, start));
+
+    processor().undoManager.undo(); // the original plays again
+    ASSERT_TRUE (sameSound (soundOf (processor()), start));
+    e.timerCallback();
+    EXPECT_EQ (dock().originalButton.getButtonText(), "ORIGINAL");
+
+    dock().originalButton.onClick();
+    EXPECT_EQ (newest(), "ORIGINAL");
+    EXPECT_TRUE (sameSound (soundOf (processor()), start));
+    EXPECT_TRUE (processor().showingOriginal);
+
+    dock().originalButton.onClick();
+    EXPECT_EQ (newest(), "BACK TO RANDOM");
+    EXPECT_TRUE (sameSound (soundOf (processor()), rolled));
+
+    // ORIGINAL once more from the roll, and back: the same roll each time.
+    dock().originalButton.onClick();
+    EXPECT_TRUE (sameSound (soundOf (processor()), start));
+    dock().originalButton.onClick();
+    EXPECT_TRUE (sameSound (soundOf (processor()), rolled));
+}
+
+TEST_F (RandomDocks, OriginalAfterAnUndoneRollAndAnEditStoresTheEdit)
+{
+    // Only the original itself keeps the last roll: a sound edited since is what BACK TO RANDOM
+    // brings back, as after any edit.
+    farFromDefaults();
+    e.toggleRandomDock();
+    dock().pick (tarn::parts::towerParts());
+    dock().roll();
+    processor().undoManager.undo();
+    const auto original = soundOf (processor());
+    setTower (processor(), tarn::rowHuman, 0.321f);
+    settle();
+    const auto edited = soundOf (processor());
+    ASSERT_FALSE (sameSound (edited, original));
+
+    dock().originalButton.onClick();
+    EXPECT_TRUE (sameSound (soundOf (processor()), original));
+    dock().originalButton.onClick();
+    EXPECT_TRUE (sameSound (soundOf (processor()), edited));
+}
+
 TEST_F (RandomDocks, RollingWhileTheOriginalShowsStartsANewSeriesFromIt)
 {
     e.toggleRandomDock();
