@@ -10,6 +10,8 @@
 #include "look/MenuSteps.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 using Editor = KeldTarnEditor;
