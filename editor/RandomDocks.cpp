@@ -10,6 +10,8 @@
 #include "look/MenuSteps.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 using Editor = KeldTarnEditor;
@@ -27,6 +29,26 @@ struct Role
 
 const Role randomRole { &Editor::randomDock, &Editor::randomKey, keld::tarn::settings::randomDockKey, &Editor::toggleRandomDock };
 const Role resetRole { &Editor::resetPanel, &Editor::resetKey, keld::tarn::settings::resetPanelKey, &Editor::toggleResetPanel };
+
+/** Whether the sound from before the first roll is what plays now (a roll undone, say): every
+    parameter ORIGINAL would write already at its value, and the material and lanes the same. */
+bool originalPlays (const KeldTarnProcessor& p)
+{
+    const auto same = [] (const auto& params, const auto& values, auto skip) {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (! skip ((int) i) && std::abs (params[i]->convertTo0to1 (values[i]) - params[i]->getValue()) > 1.0e-5f)
+                return false;
+        return true;
+    };
+    const auto& held = p.currentHeld;
+    const auto& original = *p.originalHeld;
+    return same (p.towerParams, *p.originalTowerValues, [] (int) { return false; })
+        && (! p.originalHarpValues.has_value()
+            || same (p.harpParams, *p.originalHarpValues,
+                     [] (int row) { return keld::rowandel::getParamSpec (row).kind == keld::ParamKind::momentary; }))
+        && held.material == original.material && held.townFromClip == original.townFromClip
+        && held.lanes == original.lanes;
+}
 
 /** The close button and Escape: the dock goes after the click or key that asked for it. */
 std::function<void()> closeLater (Editor& editor, const Role& role)
@@ -213,10 +235,14 @@ void KeldTarnEditor::switchOriginal()
         }
         else
         {
-            // What plays now, with any edits made after the roll, is what BACK TO RANDOM brings.
-            p.rollTowerValues = ui::plainValues (p.towerParams);
-            p.rollHarpValues = ui::plainValues (p.harpParams);
-            p.rollHeld = p.currentHeld;
+            // What plays now, with any edits made after the roll, is what BACK TO RANDOM brings;
+            // unless it is the original itself (the roll was undone): then the last roll stays.
+            if (! p.originalHeld.has_value() || ! originalPlays (p))
+            {
+                p.rollTowerValues = ui::plainValues (p.towerParams);
+                p.rollHarpValues = ui::plainValues (p.harpParams);
+                p.rollHeld = p.currentHeld;
+            }
             p.currentHeld = p.originalHeld.value_or (p.currentHeld);
             parts::applyStep (p, "ORIGINAL", *p.originalTowerValues, p.originalHarpValues.value_or (p.rollHarpValues),
                               before);

@@ -4,6 +4,7 @@
 #include "look/LookAndFeel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace keld::tarn::ui
@@ -11,6 +12,7 @@ namespace keld::tarn::ui
 namespace
 {
 constexpr int defaultAmount = 60;
+constexpr float lineFontSize = 13.0f;
 
 const char* const amountTip = "AMOUNT: subtle (a nudge from where it is) .. wild (anything goes). Double-click = 60%";
 const char* const originalTip =
@@ -41,6 +43,27 @@ int readLeadingInt (const juce::String& text)
     for (; *p >= '0' && *p <= '9'; ++p)
         value = std::min (value * 10 + (*p - '0'), (long long) std::numeric_limits<int>::max());
     return (int) (negative ? -value : value);
+}
+
+bool fits (const juce::Font& font, const juce::String& text, float width)
+{
+    return font.getStringWidthFloat (text) <= width;
+}
+
+/** Where `text` breaks so that its first row is as long as `width` allows: the index of the first
+    space after the longest run of whole words that fits, or -1 when even the first word does not. */
+int breakFor (const juce::Font& font, const juce::String& text, float width)
+{
+    int best = -1;
+    for (int i = text.indexOfChar (' '); i > 0; i = text.indexOfChar (i + 1, ' '))
+    {
+        if (text[i - 1] == ' ')
+            continue; // the second space of a gap: the break is at the first
+        if (! fits (font, text.substring (0, i), width))
+            break;
+        best = i;
+    }
+    return best;
 }
 } // namespace
 
@@ -254,6 +277,55 @@ juce::Rectangle<int> RandomDock::amountTextArea() const
     return { s.getRight() + 8, s.getY(), 90, s.getHeight() };
 }
 
+juce::Rectangle<int> RandomDock::lineRow() const
+{
+    const int right = originalButton.isVisible() ? originalButton.getX() : closeButton.getX();
+    return { 16, getHeight() - 36, std::max (0, right - 28), 24 };
+}
+
+juce::Rectangle<int> RandomDock::lineRoom() const
+{
+    const int top = amount.getBottom(); // the quick row's, also while the slider is hidden
+    return { 16, top, lineRow().getWidth(), std::max (0, getHeight() - 4 - top) };
+}
+
+RandomDock::Line RandomDock::bottomLine() const
+{
+    const auto& text = message.isNotEmpty() ? message : words.hint;
+    const auto row = lineRow();
+    Line line { text, text, {}, row, true };
+    const auto font = LookAndFeel::font (lineFontSize);
+    const auto width = (float) row.getWidth();
+    if (fits (font, text, width))
+        return line;
+    line.whole = false;
+
+    // Two rows centred on the one row's middle, kept inside the room under the quick row.
+    const auto room = lineRoom();
+    auto box = row.withSizeKeepingCentre (row.getWidth(), 2 * (int) std::ceil (font.getHeight()));
+    box.setY (std::min (std::max (box.getY(), room.getY()), room.getBottom() - box.getHeight()));
+    const int cut = breakFor (font, text, width);
+    if (box.getY() < room.getY() || cut < 0)
+        return line;
+
+    line.first = text.substring (0, cut);
+    line.second = text.substring (cut).trimStart();
+    line.box = box;
+    line.whole = fits (font, line.second, width);
+    return line;
+}
+
+juce::String RandomDock::tipAt (juce::Point<int> position) const
+{
+    const auto line = bottomLine();
+    return ! line.whole && line.box.contains (position) ? line.text : juce::String();
+}
+
+juce::String RandomDock::getTooltip()
+{
+    return tipAt (getMouseXYRelative());
+}
+
 //==================================================================================================
 void RandomDock::paint (juce::Graphics& g)
 {
@@ -285,11 +357,21 @@ void RandomDock::paint (juce::Graphics& g)
         g.drawText (shownAmount, amountTextArea(), juce::Justification::centredLeft, true);
     }
 
-    g.setFont (LookAndFeel::font (13.0f));
     const bool showMessage = message.isNotEmpty();
+    const auto row = lineRow(), room = lineRoom();
+    if ((showMessage ? message : words.hint) != shownLine.text || row != shownLineRow || room != shownLineRoom)
+    {
+        shownLine = bottomLine();
+        shownLineRow = row;
+        shownLineRoom = room;
+    }
+    g.setFont (LookAndFeel::font (lineFontSize));
     g.setColour (showMessage ? alpha (p.text, 0xCC) : secondary);
-    const int right = originalButton.isVisible() ? originalButton.getX() : closeButton.getX();
-    g.drawText (showMessage ? message : words.hint, 16, h - 36, right - 28, 24, juce::Justification::centredLeft, true);
+    auto box = shownLine.box;
+    if (shownLine.second.isNotEmpty())
+        g.drawText (shownLine.first, box.removeFromTop (box.getHeight() / 2), juce::Justification::centredLeft, true);
+    g.drawText (shownLine.second.isNotEmpty() ? shownLine.second : shownLine.first, box,
+                juce::Justification::centredLeft, true);
 }
 
 bool RandomDock::keyPressed (const juce::KeyPress& key)

@@ -17,11 +17,17 @@ namespace keld::tarn::ui
     closes (never from inside one of its callbacks); the ticks and the amount travel between
     openings as the state text. Message thread only.
 
+    The line at the bottom left shows the last action's `message`, or the hint while there is
+    none. A text wider than the line wraps at a space onto a second row where the dock has room
+    under its quick row; a text that two rows cannot hold ends in an ellipsis, and the line's
+    tooltip then holds it whole.
+
         RandomDock dock (chips, quicks, { "METHODS", "CARDS" }, {});
         dock.onRoll = [] (const juce::StringArray& ticked, float amount) { ... };
         dock.setState (settings.getValue ("random"));
 */
-class RandomDock : public juce::Component
+class RandomDock : public juce::Component,
+                   public juce::TooltipClient
 {
 public:
     /** One tickable part: its upper-case name (the chip's text and what a roll reports). */
@@ -50,6 +56,15 @@ public:
         bool showAmount = true;
     };
 
+    /** The bottom line as it shows: its whole text, the one or two rows drawn of it (`second`
+        empty for one), the box they are drawn in, and whether every character of the text shows. */
+    struct Line
+    {
+        juce::String text, first, second;
+        juce::Rectangle<int> box;
+        bool whole = true;
+    };
+
     /** A chip: a toggling pill that knows its part's name. */
     class ChipButton : public juce::TextButton
     {
@@ -76,6 +91,14 @@ public:
     /** Shows or hides the ORIGINAL button and makes it read ORIGINAL or, while the original is
         `showing`, BACK TO RANDOM (lit, wider). Repeated calls with the same flags do nothing. */
     void setOriginal (bool visible, bool showing);
+
+    /** The bottom line for the current message (or hint), size and ORIGINAL button. */
+    Line bottomLine() const;
+
+    /** The line's tooltip at `position` (dock coordinates): the whole text while the mouse is
+        over a line that cannot show all of it, else nothing. */
+    juce::String tipAt (juce::Point<int> position) const;
+    juce::String getTooltip() override;
 
     /** The state text: the amount as a whole number, "|", the ticked names joined by spaces. */
     juce::String getState() const;
@@ -113,9 +136,15 @@ private:
     void layoutBottomRow();
     /** Where the amount's words are drawn, beside the slider. */
     juce::Rectangle<int> amountTextArea() const;
+    /** The bottom line's one row, left of the ORIGINAL (or CLOSE) button. */
+    juce::Rectangle<int> lineRow() const;
+    /** Where a second row may go: from under the quick row down to the dock's bottom edge. */
+    juce::Rectangle<int> lineRoom() const;
 
     int shownValue = -1;      // the amount `shownAmount` was made for
     juce::String shownAmount; // its words, made again only when the amount changed
+    Line shownLine;           // the bottom line as last painted, made again when its text or place changed
+    juce::Rectangle<int> shownLineRow, shownLineRoom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RandomDock)
 };

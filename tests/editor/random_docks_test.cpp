@@ -359,6 +359,58 @@ TEST_F (RandomDocks, RollRollOriginalBackToRandom)
     EXPECT_TRUE (sameSound (soundOf (processor()), edited));
 }
 
+TEST_F (RandomDocks, OriginalAfterAnUndoneRollKeepsTheRollForBackToRandom)
+{
+    farFromDefaults();
+    const auto start = soundOf (processor());
+    e.toggleRandomDock();
+    dock().pick (tarn::parts::partsFor (tarn::instrumentTowerIntoHarp));
+    dock().roll();
+    const auto rolled = soundOf (processor());
+    ASSERT_FALSE (sameSound (rolled, start));
+
+    processor().undoManager.undo(); // the original plays again
+    ASSERT_TRUE (sameSound (soundOf (processor()), start));
+    e.timerCallback();
+    EXPECT_EQ (dock().originalButton.getButtonText(), "ORIGINAL");
+
+    dock().originalButton.onClick();
+    EXPECT_EQ (newest(), "ORIGINAL");
+    EXPECT_TRUE (sameSound (soundOf (processor()), start));
+    EXPECT_TRUE (processor().showingOriginal);
+
+    dock().originalButton.onClick();
+    EXPECT_EQ (newest(), "BACK TO RANDOM");
+    EXPECT_TRUE (sameSound (soundOf (processor()), rolled));
+
+    // ORIGINAL once more from the roll, and back: the same roll each time.
+    dock().originalButton.onClick();
+    EXPECT_TRUE (sameSound (soundOf (processor()), start));
+    dock().originalButton.onClick();
+    EXPECT_TRUE (sameSound (soundOf (processor()), rolled));
+}
+
+TEST_F (RandomDocks, OriginalAfterAnUndoneRollAndAnEditStoresTheEdit)
+{
+    // Only the original itself keeps the last roll: a sound edited since is what BACK TO RANDOM
+    // brings back, as after any edit.
+    farFromDefaults();
+    e.toggleRandomDock();
+    dock().pick (tarn::parts::towerParts());
+    dock().roll();
+    processor().undoManager.undo();
+    const auto original = soundOf (processor());
+    setTower (processor(), tarn::rowHuman, 0.321f);
+    settle();
+    const auto edited = soundOf (processor());
+    ASSERT_FALSE (sameSound (edited, original));
+
+    dock().originalButton.onClick();
+    EXPECT_TRUE (sameSound (soundOf (processor()), original));
+    dock().originalButton.onClick();
+    EXPECT_TRUE (sameSound (soundOf (processor()), edited));
+}
+
 TEST_F (RandomDocks, RollingWhileTheOriginalShowsStartsANewSeriesFromIt)
 {
     e.toggleRandomDock();
@@ -420,6 +472,97 @@ TEST_F (RandomDocks, AMidiRandomThroughABlockRollsAsTheKeyDoes)
     processor().rollRandom.setSeed (seed);
     dock().rollButton.onClick();
     EXPECT_TRUE (sameSound (soundOf (processor()), byMidi));
+}
+
+/** The bottom line of `dock` shows the window's text (its message, or the hint) whole on one or
+    two rows that fit the line's width, under the quick row and left of the buttons; or, where it
+    cannot, the line's tooltip holds the text whole. `how` says which. */
+::testing::AssertionResult shownOrTipped (const Dock& dock, juce::String& how)
+{
+    const auto line = dock.bottomLine();
+    const auto text = dock.message.isNotEmpty() ? dock.message : dock.words.hint;
+    const auto font = keld::tarn::LookAndFeel::font (13.0f);
+    const float width = (float) line.box.getWidth();
+    const int right = dock.originalButton.isVisible() ? dock.originalButton.getX() : dock.closeButton.getX();
+    const int rows = line.second.isEmpty() ? 1 : 2;
+    how = (line.whole ? "shows whole on " : "in its tooltip, cut on ") + juce::String (rows) + " row(s) of "
+        + juce::String (line.box.getWidth()) + " px: " + text + " (" + juce::String (font.getStringWidthFloat (text), 0)
+        + " px)";
+
+    if (line.text != text)
+        return ::testing::AssertionFailure() << "the line shows '" << line.text << "'";
+    if (line.box.getX() < 16 || line.box.getRight() > right - 12 || line.box.getBottom() > dock.getHeight()
+        || (rows == 2 && line.box.getY() < dock.amount.getBottom()))
+        return ::testing::AssertionFailure() << "the line's box " << line.box.toString() << " leaves its room";
+    if (font.getStringWidthFloat (line.first) > width)
+        return ::testing::AssertionFailure() << "the first row is wider than the line: " << line.first;
+    if (line.whole)
+    {
+        const auto shown = rows == 1 ? line.first : line.first + " " + line.second;
+        if (font.getStringWidthFloat (rows == 1 ? line.first : line.second) > width
+            || shown.removeCharacters (" ") != text.removeCharacters (" "))
+            return ::testing::AssertionFailure() << "said to show whole, but shows '" << shown << "'";
+        return ::testing::AssertionSuccess();
+    }
+    if (dock.tipAt (line.box.getCentre()) != text)
+        return ::testing::AssertionFailure() << "cut, and its tooltip is '" << dock.tipAt (line.box.getCentre()) << "'";
+    return ::testing::AssertionSuccess();
+}
+
+/** Every text the window writes in the line of the RANDOM dock and the RESET panel, with every part
+    ticked, in each instrument, beside each state of the ORIGINAL button it can stand beside. */
+TEST_F (RandomDocks, EveryTextOfTheLineShowsWholeOrInItsTooltip)
+{
+    juce::String how;
+    const auto check = [&] (const Dock& d, const char* what) {
+        EXPECT_TRUE (shownOrTipped (d, how)) << what;
+        std::cout << "  " << what << ": " << how << "\n";
+    };
+    const auto reopenRandom = [this] {
+        e.toggleRandomDock();
+        e.toggleRandomDock();
+    };
+
+    for (int instrument : { tarn::instrumentTower, tarn::instrumentHarp, tarn::instrumentTowerIntoHarp })
+    {
+        std::cout << tarn::getParamSpec (tarn::rowInstrument).choices[instrument] << "\n";
+        setInstrument (instrument);
+        processor().originalTowerValues.reset();
+        processor().showingOriginal = false;
+        const auto everything = tarn::parts::partsFor (instrument);
+
+        e.toggleRandomDock();
+        dock().pick (everything);
+        check (dock(), "RANDOM hint");
+        dock().roll();
+        check (dock(), "RANDOM roll, beside ORIGINAL");
+        processor().originalTowerValues.reset(); // a preset loaded since: the button goes
+        e.timerCallback();
+        check (dock(), "RANDOM roll, without ORIGINAL");
+        dock().roll();
+        reopenRandom();
+        check (dock(), "RANDOM hint, beside ORIGINAL");
+        dock().originalButton.onClick();
+        check (dock(), "ORIGINAL, beside BACK TO RANDOM");
+        reopenRandom();
+        check (dock(), "RANDOM hint, beside BACK TO RANDOM");
+        dock().originalButton.onClick();
+        check (dock(), "BACK TO RANDOM, beside ORIGINAL");
+        e.switchOriginal(); // the same texts come from the handler without a dock's click
+        e.switchOriginal();
+        e.toggleRandomDock();
+
+        e.toggleResetPanel();
+        auto& panel = *e.resetPanel;
+        panel.pick (everything);
+        check (panel, "RESET hint");
+        panel.roll();
+        EXPECT_EQ (newest(), "RESET  " + everything.joinIntoString (" "));
+        check (panel, "RESET everything");
+        e.resetParts ({});
+        check (panel, "RESET of nothing");
+        e.toggleResetPanel();
+    }
 }
 
 TEST_F (RandomDocks, AMidiRandomWithNothingTickedOpensTheDockOnly)
@@ -489,5 +632,40 @@ TEST_F (RandomDocksOnScreen, ClickingResetMakesOneNamedStep)
     EXPECT_EQ (rig.processor.towerRaw[keld::tarn::rowSwing]->load(), 0.0f);
     undo().undo();
     EXPECT_FLOAT_EQ (rig.processor.towerRaw[keld::tarn::rowSwing]->load(), 0.6f);
+}
+} // namespace
+
+namespace
+{
+/** The framework's tooltip window asks what is under the pointer: over a line too long for its two
+    rows that is the dock, and the dock answers with the whole text; over a chip, the chip's own. */
+TEST_F (RandomDocksOnScreen, TheTooltipWindowGetsTheWholeTextOverACutLine)
+{
+    auto& e = editor();
+    keld::test::setTower (rig.processor, keld::tarn::rowInstrument, (float) keld::tarn::instrumentTowerIntoHarp);
+    settle();
+    clickOn (e.randomKey);
+    ASSERT_TRUE (e.randomDockOpen());
+    auto& dock = *e.randomDock;
+    dock.pick (keld::tarn::parts::partsFor (keld::tarn::instrumentTowerIntoHarp));
+    clickOn (dock.rollButton);
+    const auto line = dock.bottomLine();
+    ASSERT_FALSE (line.whole) << dock.message;
+
+    screen->move (dock, line.box.getCentre().toFloat());
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    ASSERT_EQ (under, &dock);
+    EXPECT_EQ (e.tooltipWindow.getTipFor (*under), dock.message);
+
+    screen->move (*dock.chips[0], dock.chips[0]->getLocalBounds().getCentre().toFloat());
+    under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    ASSERT_EQ (under, dock.chips[0].get());
+    EXPECT_EQ (e.tooltipWindow.getTipFor (*under), "BELLS: COLOUR, how many bells, SPREAD, LOW");
+
+    // Over the dock but away from the line: no tooltip.
+    screen->move (dock, { (float) line.box.getCentreX(), (float) line.box.getY() - 6.0f });
+    under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    ASSERT_EQ (under, &dock);
+    EXPECT_TRUE (e.tooltipWindow.getTipFor (*under).isEmpty());
 }
 } // namespace

@@ -366,4 +366,168 @@ TEST_F (RandomDockTest, PaintsAmountWordsAndTheHintOrMessage)
     const auto withMessage = paint (dock, juce::Colours::black);
     EXPECT_GT (differingPixels (withHint, withMessage), 0);
 }
+
+//==================================================================================================
+// The bottom line: one row while the text fits, two rows (broken at a space) under the quick row
+// while they hold it, and otherwise the whole text in the line's tooltip.
+
+/** `count` words of `word` joined by single spaces. */
+juce::String words (const juce::String& word, int count)
+{
+    juce::StringArray all;
+    for (int i = 0; i < count; ++i)
+        all.add (word);
+    return all.joinIntoString (" ");
+}
+
+float lineWidthOf (const juce::String& text)
+{
+    return keld::tarn::LookAndFeel::font (13.0f).getStringWidthFloat (text);
+}
+
+/** The fewest words of `word` wider than `factor` times `width`. */
+juce::String wordsWiderThan (const juce::String& word, float width, float factor)
+{
+    int n = 1;
+    while (lineWidthOf (words (word, n)) <= factor * width)
+        ++n;
+    return words (word, n);
+}
+
+/** `text` is `first`, a gap of spaces and `second`. */
+::testing::AssertionResult splitAtASpace (const juce::String& text, const Dock::Line& line)
+{
+    const auto gap = text.substring (line.first.length(), text.length() - line.second.length());
+    if (! text.startsWith (line.first) || ! text.endsWith (line.second) || gap.isEmpty() || gap.trim().isNotEmpty())
+        return ::testing::AssertionFailure() << "'" << line.first << "' + '" << line.second << "' from '" << text << "'";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F (RandomDockTest, TheBottomLineWrapsWhereThereIsRoomAndTipsWhatCannotShow)
+{
+    auto dock = threeParts();
+    dock.setSize (600, 146);
+    const int h = dock.getHeight();
+    const auto oneRow = juce::Rectangle<int> (16, h - 36, dock.closeButton.getX() - 28, 24);
+    const float width = (float) oneRow.getWidth();
+
+    // Fits one row: drawn there, no tooltip.
+    dock.message = "RANDOM  METHODS CARDS";
+    auto line = dock.bottomLine();
+    EXPECT_EQ (line.text, dock.message);
+    EXPECT_EQ (line.first, dock.message);
+    EXPECT_TRUE (line.second.isEmpty());
+    EXPECT_EQ (line.box, oneRow);
+    EXPECT_TRUE (line.whole);
+    EXPECT_TRUE (dock.tipAt (oneRow.getCentre()).isEmpty());
+
+    // Wider than the row but not than two: both rows fit, broken at a gap, in the room between the
+    // quick row and the dock's bottom edge, left of CLOSE; still no tooltip.
+    for (const auto& text : { wordsWiderThan ("UNDO", width, 1.2f), wordsWiderThan ("TAKES", width, 1.9f),
+                              "KEY,  " + wordsWiderThan ("SCALE", width, 1.5f) })
+    {
+        dock.message = text;
+        line = dock.bottomLine();
+        EXPECT_TRUE (line.whole) << text;
+        EXPECT_FALSE (line.second.isEmpty()) << text;
+        EXPECT_TRUE (splitAtASpace (text, line));
+        EXPECT_LE (lineWidthOf (line.first), width) << text;
+        EXPECT_LE (lineWidthOf (line.second), width) << text;
+        EXPECT_FALSE (line.first.endsWithChar (' ')) << text;
+        EXPECT_GE (line.box.getY(), dock.amount.getBottom()) << text;
+        EXPECT_LE (line.box.getBottom(), h) << text;
+        EXPECT_EQ (line.box.getX(), 16);
+        EXPECT_EQ (line.box.getWidth(), oneRow.getWidth());
+        EXPECT_GE (line.box.getHeight(), 2 * 14);
+        EXPECT_EQ (line.box.getCentreY(), oneRow.getCentreY()); // centred on the buttons' row
+        EXPECT_TRUE (dock.tipAt (line.box.getCentre()).isEmpty()) << text;
+        // The first row takes as many words as it can.
+        const auto next = line.second.upToFirstOccurrenceOf (" ", false, false);
+        EXPECT_GT (lineWidthOf (line.first + " " + next), width) << text;
+    }
+
+    // Wider than two rows: the two rows show what they can, the tooltip holds the whole text, and
+    // only over the line.
+    const auto tooLong = wordsWiderThan ("NEVER", width, 2.5f);
+    dock.message = tooLong;
+    line = dock.bottomLine();
+    EXPECT_FALSE (line.whole);
+    EXPECT_FALSE (line.second.isEmpty());
+    EXPECT_LE (lineWidthOf (line.first), width);
+    EXPECT_EQ (dock.tipAt (line.box.getCentre()), tooLong);
+    EXPECT_EQ (dock.tipAt (line.box.getTopLeft()), tooLong);
+    EXPECT_TRUE (dock.tipAt ({ line.box.getX(), line.box.getY() - 1 }).isEmpty());
+    EXPECT_TRUE (dock.tipAt (dock.closeButton.getBounds().getCentre()).isEmpty());
+    EXPECT_TRUE (dock.tipAt (dock.chips[0]->getBounds().getCentre()).isEmpty());
+
+    // The ORIGINAL button narrows the line; BACK TO RANDOM narrows it more.
+    dock.message = wordsWiderThan ("ROLL", width - 100.0f, 1.1f);
+    EXPECT_TRUE (dock.bottomLine().second.isEmpty());
+    dock.setOriginal (true, true);
+    line = dock.bottomLine();
+    EXPECT_EQ (line.box.getWidth(), dock.originalButton.getX() - 28);
+    EXPECT_FALSE (line.second.isEmpty());
+    EXPECT_LE (lineWidthOf (line.first), (float) line.box.getWidth());
+    EXPECT_TRUE (line.whole);
+
+    // With no message the hint is the line's text.
+    dock.message.clear();
+    EXPECT_EQ (dock.bottomLine().text, "TICK WHAT CHANGES, THEN ROLL");
+}
+
+TEST_F (RandomDockTest, WithoutRoomOrASpaceTheLineKeepsOneRowAndTipsTheText)
+{
+    // A dock whose bottom row sits right under the quick row has no room for a second row.
+    auto dock = threeParts();
+    dock.setSize (600, 100);
+    ASSERT_GT (dock.amount.getBottom() + 2 * 14, dock.getHeight() - 4);
+    const float width = (float) (dock.closeButton.getX() - 28);
+    dock.message = wordsWiderThan ("UNDO", width, 1.2f);
+    auto line = dock.bottomLine();
+    EXPECT_TRUE (line.second.isEmpty());
+    EXPECT_EQ (line.box, juce::Rectangle<int> (16, 64, (int) width, 24));
+    EXPECT_FALSE (line.whole);
+    EXPECT_EQ (dock.tipAt (line.box.getCentre()), dock.message);
+
+    // One word wider than the row cannot break.
+    dock.setSize (600, 146);
+    dock.message = juce::String::repeatedString ("X", 200);
+    line = dock.bottomLine();
+    EXPECT_TRUE (line.second.isEmpty());
+    EXPECT_FALSE (line.whole);
+    EXPECT_EQ (dock.tipAt (line.box.getCentre()), dock.message);
+
+    // Nothing to show at all in a dock too narrow for the line.
+    dock.setSize (200, 146);
+    EXPECT_EQ (dock.bottomLine().box.getWidth(), 0);
+    EXPECT_EQ (dock.tipAt (dock.bottomLine().box.getPosition()), juce::String());
+}
+
+TEST_F (RandomDockTest, PaintsTheSecondRowUnderTheFirst)
+{
+    // Ink in the upper and lower rows' own bands (above and below the one row's letters, which sit
+    // on the buttons' middle) only once the text wraps.
+    auto ink = [] (Dock& dock, juce::Rectangle<int> band) {
+        return countPixels (paint (dock, juce::Colours::black), [] (juce::Colour c) { return c.getBrightness() > 0.3f; },
+                            band);
+    };
+    auto dock = threeParts();
+    dock.setSize (600, 146);
+    const int h = dock.getHeight(), w = dock.closeButton.getX() - 28;
+    const juce::Rectangle<int> upper (16, h - 36, w, 8), lower (16, h - 20, w, 8);
+
+    dock.message = "RANDOM  METHODS CARDS";
+    EXPECT_EQ (ink (dock, upper), 0);
+    EXPECT_EQ (ink (dock, lower), 0);
+
+    dock.message = wordsWiderThan ("UNDO", (float) w, 1.6f);
+    EXPECT_GT (ink (dock, upper), 10);
+    EXPECT_GT (ink (dock, lower), 10);
+    for (auto skin : { keld::tarn::Skin::keld, keld::tarn::Skin::space })
+    {
+        session.setSkin (skin);
+        dock.message = wordsWiderThan ("TAKES", (float) w, 1.3f);
+        EXPECT_GT (ink (dock, lower), 10);
+    }
+}
 } // namespace
