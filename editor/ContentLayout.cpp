@@ -186,7 +186,12 @@ void KeldTarnEditor::updateView()
 {
     const int instrument = currentInstrument();
     const bool show = instrument == keld::tarn::instrumentTowerIntoHarp ? harpView : instrument == keld::tarn::instrumentHarp;
-    viewFlip.setVisible (instrument == keld::tarn::instrumentTowerIntoHarp);
+    // The status line ends before the view flip while it shows: it is laid out anew with the key.
+    if (const bool flip = instrument == keld::tarn::instrumentTowerIntoHarp; viewFlip.isVisible() != flip)
+    {
+        viewFlip.setVisible (flip);
+        repaintStatusLine();
+    }
     const char* label = show ? "SEE THE TOWER" : "SEE THE HARP";
     if (viewFlip.getButtonText() != label)
     {

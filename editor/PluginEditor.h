@@ -179,6 +179,9 @@ public:
 
     //==============================================================================================
     // The tower view's painting (TowerViewPaint.cpp); Content::paint calls them in this order.
+    /** Where the status line is drawn in `content`: from x 200, 600 wide, but ending before the
+        view flip wherever that key shows (TOWER INTO HARP), so the key hides none of its words. */
+    juce::Rectangle<int> statusLineArea() const;
     void paintPanels (juce::Graphics& g) const;
     void paintLabels (juce::Graphics& g) const;
     /** Ringer `ringer`'s loom card in its row's loom area, the step it played last outlined. */

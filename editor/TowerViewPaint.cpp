@@ -11,6 +11,7 @@
 #include "tower/Params.h"
 #include "tower/Theory.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -25,9 +26,11 @@ const juce::StringArray& ringerColumns()
     return columns;
 }
 
-/** Where the brand and the status line are drawn. */
+/** Where the brand and the status line are drawn; the status line ends a little before the view
+    flip while that key shows. */
 const juce::Rectangle<int> brandArea { 24, 12, 400, 32 };
 const juce::Rectangle<int> statusArea { 200, 49, 600, 13 };
+constexpr int statusBeforeKey = 8;
 
 /** The harp page in front covers everything of the tower view below this line. */
 constexpr int harpPageTop = 62;
@@ -46,13 +49,13 @@ void paintBrand (juce::Graphics& g)
     g.drawText ("TARN", juce::Rectangle<int> (24 + w, 12, 200, 32), juce::Justification::centredLeft, true);
 }
 
-void paintStatus (juce::Graphics& g, const juce::String& text)
+void paintStatus (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
 {
-    if (text.isEmpty() || ! g.clipRegionIntersects (statusArea))
+    if (text.isEmpty() || ! g.clipRegionIntersects (area))
         return;
     g.setFont (Look::font (11.0f));
     g.setColour (keld::tarn::currentPalette().accent);
-    g.drawFittedText (text, statusArea, juce::Justification::centred, 1, 0.7f);
+    g.drawFittedText (text, area, juce::Justification::centred, 1, 0.7f);
 }
 
 /** The field behind the preset name: the button's bounds, 26 units wider on each side. */
@@ -103,7 +106,7 @@ void KeldTarnEditor::Content::paint (juce::Graphics& g)
 
     Look::drawBackground (g, getLocalBounds());
     paintBrand (g);
-    paintStatus (g, editor.statusText);
+    paintStatus (g, editor.statusText, editor.statusLineArea());
     paintPresetField (g, editor.presetButton.getBounds());
     editor.paintPanels (g);
     editor.paintLabels (g);
@@ -112,6 +115,14 @@ void KeldTarnEditor::Content::paint (juce::Graphics& g)
     editor.paintTown (g);
     editor.paintDay (g);
     editor.paintRecordDot (g);
+}
+
+juce::Rectangle<int> KeldTarnEditor::statusLineArea() const
+{
+    if (! viewFlip.isVisible())
+        return statusArea;
+    const int end = std::min (statusArea.getRight(), viewFlip.getX() - statusBeforeKey);
+    return statusArea.withWidth (std::max (0, end - statusArea.getX()));
 }
 
 void KeldTarnEditor::paintPanels (juce::Graphics& g) const

@@ -14,14 +14,14 @@ namespace keld::rowandel::ui
 {
 namespace
 {
-/** Every field of two copies equal (the bytes between fields are not compared). */
-bool sameView (const ViewSnapshot& a, const ViewSnapshot& b)
+/** The fields of two copies that the strings and the hand are drawn from equal. (The texts'
+    fields are compared as the texts show them; the lanes' steps and the arc's place are drawn by
+    the lanes view and the page, not here.) */
+bool samePicture (const ViewSnapshot& a, const ViewSnapshot& b)
 {
     const auto fields = [] (const ViewSnapshot& v) {
         return std::tie (v.stringCount, v.stringNotes, v.stringHeld, v.rightHits, v.leftHits, v.canonHits,
-                         v.lastRightString, v.laneSteps, v.stepCount, v.cycleSteps, v.homeIn, v.arcPhase,
-                         v.arcAmount, v.openAmount, v.running, v.holding, v.frozen, v.restHeld, v.noteCount,
-                         v.letThroughChannel, v.outsideKeys, v.mode);
+                         v.lastRightString, v.running);
     };
     return fields (a) == fields (b);
 }
@@ -64,22 +64,27 @@ bool HarpPanel::update (double now)
     linger (now);
     followStringSet();
     noteHits (now);
+    glideHand (now);
 
     // A still panel repaints nothing: only a changed copy or setting, or a picture still moving
-    // (and the paint after it stopped, which draws it at rest) asks for one.
+    // (and the paint after it stopped, which draws it at rest) asks for one; a change that only
+    // the status line shows (a step nearer home, ARC n%) asks for the status line alone.
     const auto texts = readTextInputs();
-    const bool changed = ! sameView (view, askedView) || texts != askedTexts;
     const bool isMoving = moving (now);
-    const bool repaintNow = changed || isMoving || askedMoving;
+    const bool whole = ! samePicture (view, askedView) || texts.hint != askedTexts.hint || isMoving || askedMoving;
+    const bool statusOnly = ! whole && texts.status != askedTexts.status;
     askedView = view;
     askedTexts = texts;
     askedMoving = isMoving;
-    if (repaintNow)
-    {
-        refreshTexts(); // here rather than in the paint, which then makes nothing anew
+    if (! whole && ! statusOnly)
+        return false;
+
+    refreshTexts(); // here rather than in the paint, which then makes nothing anew
+    if (whole)
         repaint();
-    }
-    return repaintNow;
+    else
+        repaint (statusArea());
+    return true;
 }
 
 void HarpPanel::linger (double now)
@@ -191,27 +196,33 @@ const char* const bellsAreStrings = "THE TOWER'S BELLS ARE ITS STRINGS: HOLD A C
 HarpPanel::TextInputs HarpPanel::readTextInputs() const
 {
     const auto harp = [this] (int row) { return processor.harpRaw[(size_t) row]->load(); };
-    TextInputs in;
-    in.mode = view.mode;
-    in.rate = (int) harp (rowRate);
-    in.instrument = (int) processor.towerRaw[(size_t) keld::tarn::rowInstrument]->load();
-    in.channelIn = (int) harp (rowChannelIn);
-
     const bool hasStrings = view.stringCount > 0;
+    TextInputs in;
+
+    auto& status = in.status;
+    status.mode = view.mode;
+    status.rate = (int) harp (rowRate);
+    const bool steps = view.running != 0 && hasStrings;
+    if (steps)
+        status.steps = view.cycleSteps < 2 ? std::array<std::int64_t, 2> { view.stepCount, 0 }
+                                           : std::array<std::int64_t, 2> { view.homeIn, view.cycleSteps };
+    const auto percent = [] (bool shown, float amount) { return shown ? (int) std::round (amount * 100.0f) : -1; };
+    status.flags = { steps, view.holding != 0, view.frozen != 0, view.arcPhase >= 0.0f,
+                     percent (view.arcPhase >= 0.0f, view.arcAmount), view.openAmount > 0.01f,
+                     percent (view.openAmount > 0.01f, view.openAmount) };
+
+    auto& hint = in.hint;
+    hint.instrument = (int) processor.towerRaw[(size_t) keld::tarn::rowInstrument]->load();
+    hint.channelIn = (int) harp (rowChannelIn);
     if (hasStrings && harp (rowLanesOn) > 0.5f)
     {
         const auto& lanes = processor.currentHeld.lanes;
         if (harp (laneOnRow (laneGate)) >= 0.5f && allZero (lanes, laneGate, harp (laneLengthRow (laneGate))))
-            in.lanesHint = 1;
+            hint.lanesHint = 1;
         else if (harp (laneOnRow (laneChance)) >= 0.5f && allZero (lanes, laneChance, harp (laneLengthRow (laneChance))))
-            in.lanesHint = 2;
+            hint.lanesHint = 2;
     }
-
-    in.steps = { view.stepCount, view.homeIn, view.cycleSteps };
-    in.flags = { view.running != 0, hasStrings, view.holding != 0, view.frozen != 0,
-                 view.arcPhase >= 0.0f, (int) std::round (view.arcAmount * 100.0f),
-                 view.openAmount > 0.01f, (int) std::round (view.openAmount * 100.0f),
-                 view.restHeld != 0, view.letThroughChannel, view.outsideKeys > 0, view.noteCount == 0 };
+    hint.flags = { hasStrings, view.restHeld != 0, view.letThroughChannel, view.outsideKeys > 0, view.noteCount == 0 };
     return in;
 }
 
@@ -239,7 +250,7 @@ juce::String HarpPanel::statusLine() const
 
 juce::String HarpPanel::hint() const
 {
-    const auto in = readTextInputs();
+    const auto in = readTextInputs().hint;
     if (in.instrument == keld::tarn::instrumentTower)
         return "THE HARP RESTS: INSTRUMENT IS THE TOWER (PICK THE HARP OR TOWER INTO HARP)";
     if (view.restHeld != 0)
@@ -267,13 +278,12 @@ juce::String HarpPanel::hint() const
 void HarpPanel::refreshTexts()
 {
     const auto in = readTextInputs();
-    if (! textsMade || in != textsFor)
-    {
+    if (! textsMade || in.status != textsFor.status)
         status = statusLine();
+    if (! textsMade || in.hint != textsFor.hint)
         hintText = hint();
-        textsFor = in;
-        textsMade = true;
-    }
+    textsFor = in;
+    textsMade = true;
 
     const int n = juce::jlimit (0, maxStrings, (int) view.stringCount);
     if (n != namesCount || ! std::equal (view.stringNotes.begin(), view.stringNotes.begin() + n, namesFor.begin()))
@@ -296,6 +306,25 @@ HarpPanel::Strings HarpPanel::strings() const
     g.s = (float) std::max (0, getHeight() - 86);
     g.b = (float) (std::max (86, getHeight()) - 60);
     return g;
+}
+
+void HarpPanel::glideHand (double now)
+{
+    const double since = std::max (0.0, now - handMoved);
+    handMoved = now;
+
+    const auto geometry = strings();
+    const int last = view.lastRightString;
+    if (view.running == 0 || last < 0 || last >= geometry.n)
+        return;
+
+    // The first marker stands on its string; after that it glides, 55 % of the way each 25 ms,
+    // and stands on the string once it is as good as there.
+    const float target = geometry.x (last);
+    if (handX >= 0.0f)
+        handX = target + (float) std::pow (handLeftPerLook, since / updateMs) * (handX - target);
+    if (handX < 0.0f || std::abs (handX - target) <= handAtRest)
+        handX = target;
 }
 
 bool HarpPanel::moving (double now) const
@@ -354,10 +383,15 @@ void HarpPanel::paintAt (juce::Graphics& g, double now)
     paintHand (g, geometry);
 }
 
-void HarpPanel::paintStatus (juce::Graphics& g)
+juce::Rectangle<int> HarpPanel::statusArea() const
 {
     const int w = getWidth(), h = getHeight();
-    const juce::Rectangle<int> area (16, h - std::min (30, h), std::max (0, w - 32), std::max (8, std::min (30, h)) - 8);
+    return { 16, h - std::min (30, h), std::max (0, w - 32), std::max (8, std::min (30, h)) - 8 };
+}
+
+void HarpPanel::paintStatus (juce::Graphics& g)
+{
+    const auto area = statusArea();
     if (! g.clipRegionIntersects (area))
         return;
     g.setColour (noteColour());
@@ -470,12 +504,10 @@ void HarpPanel::paintHand (juce::Graphics& g, const Strings& geometry)
     if (view.running == 0 || last < 0 || last >= geometry.n)
         return;
 
-    // The marker glides: 55 % of the way to its string at each paint.
-    const float target = geometry.x (last);
-    handX = handX < 0.0f ? target : handX + 0.55f * (target - handX);
-
+    // The marker stands where its glide has brought it (see `glideHand`).
+    const float x = handX < 0.0f ? geometry.x (last) : handX;
     const float top = geometry.t (last);
-    const juce::Point<float> centre (handX, top + 0.55f * (geometry.b - top));
+    const juce::Point<float> centre (x, top + 0.55f * (geometry.b - top));
     const auto& p = keld::tarn::currentPalette();
     g.setColour (keld::tarn::alpha (p.accent, 56));
     g.fillEllipse (juce::Rectangle<float> (23.0f, 23.0f).withCentre (centre));

@@ -31,7 +31,9 @@ juce::String noteName (int note);
 
     Cost: it repaints only while something on it moves or changed (a new copy, a changed setting
     that its lines show, a strike still fading, the hand still travelling), so a still panel
-    repaints nothing. It keeps no timer of its own: it looks at the snapshot on the display's
+    repaints nothing; when only the status line changed (the steps home, ARC n%), only the status
+    line's area. The hand glides by time, each time the panel looks, not in its paint: a panel
+    that is covered, and so never painted, still comes to rest and stops asking. It keeps no timer of its own: it looks at the snapshot on the display's
     frames (which the window's peer counts anyway), at the first frame at least 25 ms after its
     last look, and only while it is showing; so it adds no wake-up to an idle window. Its paint
     draws only what meets the clip region, and keeps its paths and texts between paints. */
@@ -41,8 +43,9 @@ public:
     explicit HarpPanel (KeldTarnProcessor& processor);
     ~HarpPanel() override;
 
-    /** Copies the snapshot, keeps or lets go of vanished strings, notes new hits, and repaints
-        when anything on the panel moves or changed. Called about every 25 ms while the panel is
+    /** Copies the snapshot, keeps or lets go of vanished strings, notes new hits, moves the hand
+        on, and repaints what on the panel moves or changed: the status line's area alone when
+        nothing else did, else the whole panel. Called about every 25 ms while the panel is
         showing (see `frame`). Returns true when it asked for a repaint. */
     bool update();
 
@@ -60,6 +63,9 @@ public:
     /** The hint as drawn now: why the harp is silent, or empty. */
     juce::String hint() const;
 
+    /** Where the status line is drawn, in the panel's coordinates. */
+    juce::Rectangle<int> statusArea() const;
+
     /** A frame of the display at `now`: calls `update` when the panel is showing and at least
         `updateMs` have passed since the last look; returns whether it did. */
     bool frame (double now);
@@ -67,6 +73,10 @@ public:
     static constexpr int maxStrings = ViewSnapshot::maxStrings;
     static constexpr double lingerMs = 1500.0;
     static constexpr double updateMs = 25.0;
+
+    /** The hand marker's glide: the part of its way to its string that is left after each
+        `updateMs` (so 55 % of the way is gone every 25 ms). */
+    static constexpr double handLeftPerLook = 0.45;
 
     //==============================================================================================
     // Members, in declaration order.
@@ -82,8 +92,10 @@ public:
     std::array<std::int32_t, maxStrings> lastNotes {};
     int lastCount = 0;
 
-    /** The hand marker's smoothed x position, -1 until the first marker. */
+    /** The hand marker's smoothed x position, -1 until the first marker, and the time it was
+        last moved on. */
     float handX = -1.0f;
+    double handMoved = 0.0;
 
     /** The last copy that had strings, and when it came. */
     int lingerCount = 0;
@@ -92,14 +104,30 @@ public:
     double lastSeen = 0.0;
 
 private:
-    /** What the status line and the hint are made of, besides the copy: the parameters they read
-        and what the current lanes say. */
+    /** What the status line shows: MODE, RATE, the steps as shown (the step count, or the steps
+        home and the cycle, or none) and the copy's switches and percentages. */
+    struct StatusInputs
+    {
+        int mode = 0, rate = 0;
+        std::array<std::int64_t, 2> steps {};
+        std::array<int, 7> flags {};
+        bool operator== (const StatusInputs&) const = default;
+    };
+
+    /** What the hint is made of, besides the copy: the parameters it reads and what the current
+        lanes say. */
+    struct HintInputs
+    {
+        int instrument = 0, channelIn = 0;
+        int lanesHint = 0; // 0 none, 1 every GATE step rests, 2 every CHANCE step is 0
+        std::array<int, 5> flags {}; // the copy's strings, REST, let-through channel and keys
+        bool operator== (const HintInputs&) const = default;
+    };
+
     struct TextInputs
     {
-        int mode = 0, rate = 0, instrument = 0, channelIn = 0;
-        int lanesHint = 0; // 0 none, 1 every GATE step rests, 2 every CHANCE step is 0
-        std::array<std::int64_t, 3> steps {}; // stepCount, homeIn, cycleSteps
-        std::array<int, 12> flags {};           // the copy's switches and percentages shown
+        StatusInputs status;
+        HintInputs hint;
         bool operator== (const TextInputs&) const = default;
     };
 
@@ -115,6 +143,7 @@ private:
     void linger (double now);
     void followStringSet();
     void noteHits (double now);
+    void glideHand (double now);
 
     TextInputs readTextInputs() const;
     void refreshTexts();

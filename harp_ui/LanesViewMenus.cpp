@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace keld::rowandel::ui
 {
@@ -37,6 +38,16 @@ constexpr int wholeLaneId = 1, valueIds = 110;
 constexpr int eighths = 8;
 
 constexpr float subtleAmount = 0.25f, wildAmount = 0.9f;
+
+/** Whether a step's value lies within 0.01 of a menu value. A step is kept as a float, so one
+    drawn at 0.51 reads back as 0.50999999, and its distance from 0.5 as just under 0.01: the
+    distance is measured in hundredths with the float's own rounding (well under a millionth)
+    taken off, so that a step exactly a hundredth away is not within it. */
+bool withinAHundredth (float value, float step)
+{
+    constexpr double floatRounding = 1.0e-4; // in hundredths
+    return std::abs ((double) value - (double) step) * 100.0 < 1.0 - floatRounding;
+}
 
 /** The first `length` steps of `lane` (at most all 32) moved round by `by` (1: each step takes
     the value of the step after it) or reversed. */
@@ -171,7 +182,7 @@ juce::PopupMenu LanesView::stepMenu (int lane, int step) const
         for (int m = 0; m <= eighths; ++m)
         {
             const float value = (float) m / (float) eighths * range.highest;
-            menu.addItem (valueIds + m, laneValueText (lane, value), true, std::abs (value - v) < 0.01f);
+            menu.addItem (valueIds + m, laneValueText (lane, value), true, withinAHundredth (value, v));
         }
     }
     menu.addSeparator();

@@ -3,7 +3,9 @@
 #include "EditorTest.h"
 
 #include "harp/Params.h"
+#include "look/LookAndFeel.h"
 #include "tower/Params.h"
+#include "ui/UiHarness.h"
 
 namespace
 {
@@ -35,6 +37,72 @@ TEST_F (HarpPageTest, PageCoversTheContentAndComesToTheFrontForTheHarp)
 
     editor.instrumentClicked (keld::tarn::instrumentTower);
     EXPECT_FALSE (page.isVisible());
+}
+
+TEST_F (HarpPageTest, TheStatusLineEndsBeforeTheViewFlipWhereverTheKeyShows)
+{
+    // TOWER INTO HARP's own status, whose last words the key at (588, 44) used to cover.
+    const juce::String text ("INSTRUMENT  |  TOWER > HARP  |  THE TOWER RINGS, THE HARP'S HAND PLAYS ITS BELLS  |  "
+                             "UNDO TAKES IT BACK");
+    const juce::Rectangle<int> fullLine (200, 49, 600, 13);
+    struct Case { const char* what; int instrument; bool harpShown, keyShown; };
+    const Case cases[] = {
+        { "TOWER INTO HARP, the harp shown (SEE THE TOWER)", keld::tarn::instrumentTowerIntoHarp, true, true },
+        { "TOWER INTO HARP, the tower shown (SEE THE HARP)", keld::tarn::instrumentTowerIntoHarp, false, true },
+        { "THE HARP: no key", keld::tarn::instrumentHarp, true, false },
+        { "THE TOWER: no key", keld::tarn::instrumentTower, false, false },
+    };
+    auto& editor = open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setTower (processor(), keld::tarn::rowInstrument, (float) c.instrument);
+        editor.timerCallback();
+        if (editor.harpShown != c.harpShown)
+            editor.viewFlipClicked();
+        ASSERT_EQ (editor.harpPageShowing(), c.harpShown);
+        ASSERT_EQ (editor.viewFlip.isVisible(), c.keyShown);
+
+        const auto line = editor.statusLineArea();
+        const auto key = editor.viewFlip.getBounds();
+        EXPECT_EQ (line.withWidth (600), fullLine) << "it starts and stands where it always does";
+        if (c.keyShown)
+        {
+            EXPECT_LE (line.getRight(), key.getX());
+            EXPECT_GE (line.getWidth(), 370) << "and is cut no shorter than the key needs";
+        }
+        else
+        {
+            EXPECT_EQ (line, fullLine);
+        }
+
+        // The text as the view draws it (without its controls): all of it before the key, and
+        // all of it there; with the key hidden, centred on the full width, past the key's place.
+        editor.showStatus (text);
+        const auto drawn = keld::test::ui::draw (1000, 640, [&editor] (juce::Graphics& g) { editor.content.paint (g); });
+        const auto& accent = keld::tarn::currentPalette().accent;
+        const auto ink = keld::test::ui::colourBounds (drawn.getClippedImage ({ 0, 44, 1000, 20 }), accent, 40);
+        ASSERT_FALSE (ink.isEmpty());
+        const auto font = keld::tarn::LookAndFeel::font (11.0f);
+        EXPECT_LE (font.getStringWidthFloat (text) * 0.7f, (float) line.getWidth()) << "squeezed, it fits: nothing cut";
+        if (c.keyShown)
+            EXPECT_LT (ink.getRight(), key.getX()) << ink.toString();
+        else
+            EXPECT_GT (ink.getRight(), 600) << ink.toString();
+    }
+
+    // The key coming or going lays the line out anew, even with the view staying as it was.
+    rig.setVisible (true);
+    auto& repaints = Repaints::of (editor.content);
+    setTower (processor(), keld::tarn::rowInstrument, (float) keld::tarn::instrumentHarp);
+    editor.timerCallback();
+    EXPECT_TRUE (repaints.areas.containsRectangle (fullLine)) << repaints.areas.getBounds().toString();
+    repaints.areas.clear();
+    setTower (processor(), keld::tarn::rowInstrument, (float) keld::tarn::instrumentTowerIntoHarp);
+    editor.timerCallback();
+    EXPECT_TRUE (editor.harpPageShowing());
+    EXPECT_TRUE (repaints.areas.containsRectangle (fullLine)) << repaints.areas.getBounds().toString();
+    editor.content.setCachedComponentImage (nullptr);
 }
 
 TEST_F (HarpPageTest, StoredPageIsShownHeldToItsRangeAndATabChoiceIsStoredAtOnce)

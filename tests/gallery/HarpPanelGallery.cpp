@@ -98,7 +98,7 @@ private:
         s.canonHits[10] = 1;
         s.lastRightString = 8;
         show (s, 10.0);
-        page.panel.handX = ((float) 6 + 0.5f) * (528.0f / 12.0f) + 22.0f; // gliding from the last string
+        page.panel.handX = ((float) 6 + 0.5f + 0.55f * 2.0f) * (528.0f / 12.0f) + 22.0f; // gliding from the last string
     }
 
     void resting()

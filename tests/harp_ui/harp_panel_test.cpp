@@ -3,9 +3,11 @@
 // Its drawing, painted headless from snapshots made here: the status line and the hint, the empty
 // view, note names, the strings' geometry and colours, the canon's glow, the narrow panel; and its
 // cost: a held chord played through real blocks lights the struck strings, and once nothing moves
-// the panel asks for no repaint.
+// the panel asks for no repaint; the hand glides by time, so a covered panel that is never painted
+// comes to rest too; a change only the status line shows repaints the status line alone.
 #include "harp_ui/HarpPanel.h"
 
+#include "editor/EditorTest.h"
 #include "harp/Params.h"
 #include "look/LookAndFeel.h"
 #include "processor/PluginProcessor.h"
@@ -521,18 +523,108 @@ TEST_F (HarpPanelTest, ANarrowPanelDrawsNoBaseAndEveryStringAtTwentyTwo)
     EXPECT_LE (strung.getRight(), 26);
 }
 
-TEST_F (HarpPanelTest, TheHandGlidesToItsString)
+TEST_F (HarpPanelTest, TheHandGlidesToItsStringByTimeAndAPaintMovesItNot)
 {
     auto s = strings ({ 60, 64, 67 });
     s.running = 1;
     s.lastRightString = 0;
-    show (s);
+    panel.setSize (572, 244);
+    publish (s);
+    panel.update (1000.0);
     EXPECT_FLOAT_EQ (panel.handX, 110.0f); // the first marker stands on its string
+
+    // 55 % of the way in every 25 ms, however the looks fall; the paints draw it where it is.
     s.lastRightString = 2;
-    show (s);
-    EXPECT_FLOAT_EQ (panel.handX, 110.0f + 0.55f * 352.0f);
-    show (s);
-    EXPECT_FLOAT_EQ (panel.handX, 110.0f + 0.55f * 352.0f + 0.55f * 0.45f * 352.0f);
+    publish (s);
+    panel.update (1025.0);
+    EXPECT_NEAR (panel.handX, 110.0f + 0.55f * 352.0f, 1e-3);
+    paintAt (1030.0);
+    paintAt (1040.0);
+    EXPECT_NEAR (panel.handX, 110.0f + 0.55f * 352.0f, 1e-3);
+    panel.update (1075.0); // two 25 ms at once
+    EXPECT_NEAR (panel.handX, 462.0f - 0.45f * 0.45f * 0.45f * 352.0f, 1e-3);
+    panel.update (1075.0); // no time: no move
+    EXPECT_NEAR (panel.handX, 462.0f - 0.45f * 0.45f * 0.45f * 352.0f, 1e-3);
+}
+
+TEST_F (HarpPanelTest, ACoveredPanelsHandComesToRestWithoutPaintsAndThenItAsksForNothing)
+{
+    // Covered (by the thanks page), the panel is still showing and looks every 25 ms, but never
+    // gets a paint: its hand must arrive all the same, and the panel then stop asking.
+    auto s = strings ({ 60, 64, 67 });
+    s.running = 1;
+    s.lastRightString = 0;
+    panel.setSize (572, 244);
+    publish (s);
+    panel.update (1000.0);
+    s.lastRightString = 2;
+    publish (s);
+
+    double now = 1000.0;
+    int asked = 0;
+    for (int look = 0; look < 40; ++look) // a second
+    {
+        now += 25.0;
+        if (panel.update (now))
+            ++asked;
+    }
+    EXPECT_FLOAT_EQ (panel.handX, 462.0f);
+    EXPECT_LE (asked, 12) << "about ten looks to come within a quarter pixel, and the one that draws it at rest";
+    EXPECT_FALSE (panel.update (now + 25.0));
+}
+
+TEST_F (HarpPanelTest, AChangeOnlyTheStatusLineShowsRepaintsOnlyTheStatusLine)
+{
+    setHarp (harp::rowRate, 5.0f);
+    auto s = strings ({ 60, 64, 67 });
+    s.running = 1;
+    s.lastRightString = 0;
+    s.cycleSteps = 8;
+    s.homeIn = 3;
+    s.arcPhase = 0.2f;
+    s.arcAmount = 0.5f;
+    panel.setSize (572, 244);
+    panel.setVisible (true); // (a hidden component's repaints go nowhere)
+    publish (s);
+    double now = 1000.0;
+    panel.update (now);
+    panel.update (now += 25.0);
+    const juce::Rectangle<int> statusLine (16, 214, 540, 22);
+    EXPECT_EQ (panel.statusArea(), statusLine);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (ViewSnapshot&)> change;
+        juce::Rectangle<int> repainted; // empty: nothing
+    };
+    const juce::Rectangle<int> nothing, whole (0, 0, 572, 244);
+    // In order: each case starts where the one before left off.
+    const Case cases[] = {
+        { "ARC n% alone", [] (ViewSnapshot& v) { v.arcAmount = 0.52f; }, statusLine },
+        { "ARC moved by less than a percent", [] (ViewSnapshot& v) { v.arcAmount = 0.5204f; }, nothing },
+        { "the arc's place, which the page draws", [] (ViewSnapshot& v) { v.arcPhase = 0.3f; }, nothing },
+        { "the lanes' steps, which the lanes view draws", [] (ViewSnapshot& v) { v.laneSteps[3] = 4; }, nothing },
+        { "a step: ARC n%, a step nearer home, the lanes and the arc's place",
+          [] (ViewSnapshot& v) { v.arcAmount = 0.55f; ++v.stepCount; v.homeIn = 2; v.laneSteps[3] = 5; v.arcPhase = 0.35f; },
+          statusLine },
+        { "OPEN n% appears", [] (ViewSnapshot& v) { v.openAmount = 0.4f; }, statusLine },
+        { "ARC goes", [] (ViewSnapshot& v) { v.arcPhase = -1.0f; }, statusLine },
+        { "a string struck", [] (ViewSnapshot& v) { v.rightHits[1] = 1; }, whole },
+    };
+    auto& repaints = keld::test::Repaints::of (panel);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change (s);
+        publish (s);
+        repaints.areas.clear();
+        EXPECT_EQ (panel.update (now += 25.0), ! c.repainted.isEmpty());
+        EXPECT_EQ (repaints.areas.getBounds().toString(), c.repainted.toString());
+        EXPECT_LE (repaints.areas.getNumRectangles(), 1);
+    }
+    EXPECT_TRUE (panel.statusLine().endsWith ("OPEN 40%"));
+    panel.setCachedComponentImage (nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Skins, HarpPanelSkinTest, keld::test::ui::bothSkins, keld::test::ui::skinName);

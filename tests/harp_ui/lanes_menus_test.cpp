@@ -339,6 +339,33 @@ TEST_F (LanesMenus, TheStepMenuOffersTheLanesValues)
     }
 }
 
+TEST_F (LanesMenus, TheTickGoesOnTheEighthWithinAHundredthAndNotOnOneExactlyAHundredthAway)
+{
+    // A step as a float is a little off its decimal value (0.51 is 0.50999999, 0.99 0.99000001):
+    // exactly a hundredth away still counts as not within it, in both directions and on every
+    // continuous lane; anything really closer keeps its tick.
+    struct Case { int lane; float value; int ticked; };
+    const int gate = harp::laneGate, velocity = harp::laneVelocity, chance = harp::laneChance;
+    const Case cases[] = {
+        { gate, 0.5f, 114 },      { gate, 0.51f, -1 },      { gate, 0.49f, -1 },
+        { gate, 0.509f, 114 },    { gate, 0.491f, 114 },    { gate, 0.5099f, 114 }, { gate, 0.4901f, 114 },
+        { gate, 0.115f, -1 },     { gate, 0.135f, -1 },     { gate, 0.116f, 111 },  { gate, 0.134f, 111 },
+        { velocity, 0.26f, -1 },  { velocity, 0.24f, -1 },  { velocity, 0.2591f, 112 },
+        { velocity, 0.885f, -1 }, { velocity, 0.884f, 117 }, { velocity, 0.75f, 116 },
+        { chance, 0.99f, -1 },    { chance, 0.991f, 118 },  { chance, 1.0f, 118 },
+        { chance, 0.01f, -1 },    { chance, 0.0099f, 110 }, { chance, 0.0f, 110 },
+    };
+    for (const auto& c : cases)
+    {
+        step (c.lane, 5) = c.value;
+        const auto items = itemsOf (view.stepMenu (c.lane, 5));
+        ASSERT_EQ (items.size(), 12u);
+        for (int m = 0; m <= 8; ++m)
+            EXPECT_EQ (items[(size_t) m + 1].ticked, 110 + m == c.ticked)
+                << harp::laneNames[(size_t) c.lane] << " at " << c.value << ", item " << 110 + m;
+    }
+}
+
 TEST_F (LanesMenus, AStepMenuChoiceWritesTheStepAsOneNamedStep)
 {
     struct Case { int lane, step, id; float value; const char* label; };
