@@ -18,7 +18,7 @@ namespace keld
 /** One recorded event, copied whole between the threads. */
 struct TakeEvent
 {
-    double beat = 0.0;       // time in beats, on the beat line of the engine that made it
+    double beat = 0.0;       // time in beats, on the take's clock (TakeClock)
     std::int32_t note = 0;   // 0..127; -1 marks a tempo marker
     std::int32_t velocity = 0; // 1..127 for a note-on; 0 for a note-off and for a marker
     std::int32_t channel = 1;  // 1..16 for a note event; 0 in a marker
