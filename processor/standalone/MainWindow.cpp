@@ -1,5 +1,7 @@
 #include "processor/standalone/MainWindow.h"
 
+#include "processor/standalone/WindowPlacement.h"
+
 namespace keld::standalone
 {
 //==============================================================================
@@ -106,13 +108,7 @@ public:
 private:
     juce::BorderSize<int> frameAroundEditor() const
     {
-        juce::BorderSize<int> frame;
-
-        if (auto* peer = window.getPeer())
-            if (const auto native = peer->getFrameSizeIfPresent())
-                frame = *native;
-
-        return frame.addedTo (window.getContentComponentBorder());
+        return window.nativeFrame().addedTo (window.getContentComponentBorder());
     }
 
     MainWindow& window;
@@ -137,7 +133,7 @@ MainWindow::MainWindow (PluginHolder& holderToShow)
     holder.onProcessorMade = [this] { showEditor(); };
 
     showEditor();
-    setBoundsConstrained (placeOnScreen());
+    setBounds (openingBounds());
 }
 
 MainWindow::~MainWindow()
@@ -160,31 +156,49 @@ void MainWindow::showEditor()
         setResizable (editor->isResizable(), false);
 }
 
-juce::Rectangle<int> MainWindow::placeOnScreen() const
+juce::BorderSize<int> MainWindow::nativeFrame() const
 {
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+
+    return {};
+}
+
+juce::Rectangle<int> MainWindow::placedOnScreen (juce::Rectangle<int> bounds) const
+{
+    std::vector<ScreenAreas> screens;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        screens.push_back ({ display.totalArea, display.userArea });
+
+    // A frame that the window manager draws around the window belongs on the screen too.
+    const auto frame = nativeFrame();
+    return frame.subtractedFrom (placeOnItsScreen (frame.addedTo (bounds), screens));
+}
+
+juce::Rectangle<int> MainWindow::openingBounds() const
+{
     const auto& settings = holder.getSettings();
-    const auto width = getWidth();
-    const auto height = getHeight();
+    auto bounds = getBounds();
 
     if (settings.containsKey ("windowX") && settings.containsKey ("windowY"))
-    {
-        const juce::Rectangle<int> stored (settings.getIntValue ("windowX"), settings.getIntValue ("windowY"),
-                                           width, height);
+        bounds.setPosition (settings.getIntValue ("windowX"), settings.getIntValue ("windowY"));
+    else if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        bounds.setCentre (primary->userArea.getCentre());
 
-        if (const auto* display = displays.getDisplayForRect (stored))
-        {
-            // Kept on the screen it was on, whole where it fits.
-            const auto area = display->userArea;
-            return stored.withPosition (juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - width), stored.getX()),
-                                        juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - height), stored.getY()));
-        }
-    }
+    return placedOnScreen (bounds);
+}
 
-    if (const auto* primary = displays.getPrimaryDisplay())
-        return juce::Rectangle<int> (width, height).withCentre (primary->userArea.getCentre());
+void MainWindow::childBoundsChanged (juce::Component* child)
+{
+    const auto before = getBounds();
+    juce::DocumentWindow::childBoundsChanged (child);
 
-    return getBounds();
+    // The editor took another size (chosen in its view menu, dragged by its own corner, a fresh
+    // editor after a reset) and the window grew or shrank from its top-left corner with it.
+    if (getBounds().getWidth() != before.getWidth() || getBounds().getHeight() != before.getHeight())
+        if (const auto placed = placedOnScreen (getBounds()); placed != getBounds())
+            setTopLeftPosition (placed.getPosition());
 }
 
 void MainWindow::closeButtonPressed()

@@ -84,6 +84,16 @@ PluginHolder::~PluginHolder()
     if (FrameServices::current() == this)
         FrameServices::current() = nullptr;
 
+    // A closing begun by `closeAudioDeviceWithin` ends before anything else touches the devices.
+    if (deviceCloser.joinable())
+        deviceCloser.join();
+
+    stopPlayingForGood();
+    processor.reset();
+}
+
+void PluginHolder::stopPlayingForGood()
+{
     // A dialog still open would outlive the devices it shows.
     delete settingsDialog.getComponent();
     stateChooser.reset();
@@ -91,7 +101,18 @@ PluginHolder::~PluginHolder()
     stopPlaying();
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
     saveAudioDeviceState();
-    processor.reset();
+}
+
+bool PluginHolder::closeAudioDeviceWithin (int limitMs)
+{
+    if (! deviceCloser.joinable())
+        deviceCloser = std::thread ([this]
+        {
+            deviceManager.closeAudioDevice();
+            deviceClosed.signal();
+        });
+
+    return deviceClosed.wait (limitMs);
 }
 
 void PluginHolder::makeProcessor()

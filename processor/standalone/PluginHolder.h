@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace keld::standalone
 {
@@ -56,6 +57,17 @@ public:
     void savePluginState();
     /** Stores the device setup under "audioSetup" and "shouldMuteInput". */
     void saveAudioDeviceState();
+
+    /** For quitting: closes any settings dialog or state chooser, ends every sounding note, stores
+        the device setup, and stops playing for good. The devices stay open. */
+    void stopPlayingForGood();
+
+    /** For quitting, after `stopPlayingForGood`: closes the audio device on a thread of its own
+        and waits up to `limitMs` for it. True when it closed in time. A sound server that has
+        stopped answering (a JACK server that was stopped) holds the closing until it answers
+        again, maybe for ever: then this returns false and the closing goes on; destroying the
+        holder would wait for it, so an application that quits leaves without destroying it. */
+    bool closeAudioDeviceWithin (int limitMs);
 
     /** The frame's commands: a file chooser for the state blob (failures in an alert window), and
         the audio and MIDI settings dialog. */
@@ -108,6 +120,9 @@ private:
 
     std::unique_ptr<juce::FileChooser> stateChooser;
     juce::Component::SafePointer<juce::DialogWindow> settingsDialog;
+
+    std::thread deviceCloser;
+    juce::WaitableEvent deviceClosed { true };
 
     JUCE_DECLARE_NON_COPYABLE (PluginHolder)
 };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 
 namespace keld::standalone
@@ -106,6 +107,12 @@ public:
         }
     }
 
+    /** Every way of quitting ends here (the window's close button, the system asking, Ctrl+C,
+        SIGTERM, SIGHUP, with or without a window). What matters is kept first: the state, the
+        window's place, every sounding note ended, the device setup, and the settings file
+        written. Then the audio device closes within a time limit; a sound server that has
+        stopped answering holds that closing for as long as it stays stopped, so past the limit
+        the application leaves without it. */
     void shutdown() override
     {
         stopTimer();
@@ -117,8 +124,18 @@ public:
         }
 
         testHook.reset();
-        window.reset();
-        holder.reset(); // ends every sounding note and stores the device setup
+        window.reset(); // stores its place
+
+        if (holder != nullptr)
+        {
+            holder->stopPlayingForGood(); // ends every sounding note and stores the device setup
+            properties.saveIfNeeded();
+
+            if (! holder->closeAudioDeviceWithin (deviceCloseLimitMs))
+                leaveWithoutTheDevice();
+        }
+
+        holder.reset();
         properties.saveIfNeeded();
     }
 
@@ -165,6 +182,19 @@ private:
             std::cerr << applicationName << ": " << noDeviceWords << " Choose one in Options > Audio/MIDI Settings...\n";
     }
 
+    /** The audio device did not close in time: everything is stored, so the process ends here,
+        without the framework's own ending (which would close the device again and wait). */
+    [[noreturn]] static void leaveWithoutTheDevice()
+    {
+        std::cerr << applicationName << ": the audio device did not close within " << deviceCloseLimitMs / 1000
+                  << " s (its sound server does not answer); quitting without closing it. The state and the"
+                  << " settings are saved.\n";
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit (0);
+    }
+
+    static constexpr int deviceCloseLimitMs = 3000;
     static constexpr const char* noDeviceWords =
         "no audio device is open, so the instrument's clock does not run and nothing plays.";
     bool deviceRunning = false;

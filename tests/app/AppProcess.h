@@ -105,21 +105,26 @@ inline pid_t spawnWith (std::vector<std::string> argv, std::vector<std::string> 
     return spawned == 0 ? pid : -1;
 }
 
-/** The application, started in `home` on `display` (nullopt: DISPLAY unset). Killed, if it still
-    runs, when this goes. */
+/** The application, started in `home` on `display` (nullopt: DISPLAY unset), with `extra`
+    ("NAME=value" each) added to its environment; nothing of a JACK server or a test hook of this
+    environment reaches it. Killed, if it still runs, when this goes. */
 class AppProcess
 {
 public:
-    AppProcess (const fs::path& homeToUse, const std::optional<std::string>& display)
+    AppProcess (const fs::path& homeToUse, const std::optional<std::string>& display,
+                const std::vector<std::string>& extra = {})
         : home (homeToUse), errorsFile (home / "stderr.txt")
     {
         std::vector<std::string> added { "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
                                          "XDG_MUSIC_DIR=" + (home / "Music").string() };
         if (display)
             added.push_back ("DISPLAY=" + *display);
+        added.insert (added.end(), extra.begin(), extra.end());
 
         pid = spawnWith ({ KELD_APP_PATH },
-                         environmentWith ({ "DISPLAY=", "HOME=", "XDG_CONFIG_HOME=", "XDG_MUSIC_DIR=" }, added),
+                         environmentWith ({ "DISPLAY=", "HOME=", "XDG_CONFIG_HOME=", "XDG_MUSIC_DIR=", "JACK_",
+                                            "KELD_TARN_TEST_HOOK=" },
+                                          added),
                          errorsFile);
     }
 
@@ -141,6 +146,13 @@ public:
         if (running())
             ended = waitFor (pid, limit);
         return ended.exited;
+    }
+
+    /** Sends `signal`, and returns at once. */
+    void send (int signal)
+    {
+        if (running())
+            kill (pid, signal);
     }
 
     /** Sends `signal` and waits for the application to end; false when it did not within 15 s. */

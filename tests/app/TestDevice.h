@@ -33,8 +33,16 @@ public:
     void close() override
     {
         stop();
+
+        // A device whose sound server has stopped answering: closing waits until it answers.
+        if (opened && closeWaitsFor != nullptr)
+            closeWaitsFor->wait();
+
         opened = false;
     }
+
+    /** While set, closing any test device that is open waits for this event. */
+    inline static juce::WaitableEvent* closeWaitsFor = nullptr;
 
     bool isOpen() override { return opened; }
 

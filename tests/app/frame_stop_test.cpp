@@ -243,4 +243,48 @@ TEST (FrameHolder, IsTheFrameTheEditorReachesWhileItLives)
 
     EXPECT_EQ (standalone::FrameServices::current(), nullptr);
 }
+
+/** Quitting: the notes end and the device setup is stored before the device closes; a device that
+    does not close (its sound server stopped answering) is given up on after the limit. */
+TEST (FrameHolder, QuittingEndsTheNotesThenClosesTheDeviceWithinATimeLimit)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    for (const bool closes : { true, false })
+    {
+        SCOPED_TRACE (closes ? "a device that closes" : "a device that does not close");
+        juce::PropertySet settings;
+        RecordingSink sink;
+        auto holder = makeHolder (settings, sink);
+        auto* device = currentTestDevice (holder->getDeviceManager());
+        ASSERT_NE (device, nullptr);
+        makeLegato (*holder->getProcessor());
+        device->runBlocks (300);
+        std::this_thread::sleep_for (std::chrono::milliseconds (40));
+
+        juce::WaitableEvent answer;
+        if (! closes)
+            TestDevice::closeWaitsFor = &answer;
+
+        holder->stopPlayingForGood();
+        ASSERT_FALSE (sink.noteOns().empty()) << "nothing played";
+        EXPECT_EQ (hangingNotes (sink.snapshot()), (std::vector<std::pair<int, int>> {}));
+        EXPECT_TRUE (settings.containsKey ("audioSetup"));
+
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ (holder->closeAudioDeviceWithin (500), closes);
+        const auto waited = std::chrono::steady_clock::now() - began;
+        EXPECT_LT (waited, std::chrono::seconds (5));
+        if (closes)
+        {
+            EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDevice(), nullptr);
+        }
+
+        // The server answers again: the closing ends, and the holder goes once it has.
+        answer.signal();
+        TestDevice::closeWaitsFor = nullptr;
+        holder.reset();
+        EXPECT_EQ (hangingNotes (sink.snapshot()), (std::vector<std::pair<int, int>> {}));
+    }
+}
 } // namespace

@@ -200,4 +200,66 @@ TEST_F (MainWindowTest, TheInstrumentOpensAt1000By640OrAtTheScaleLastChosen)
     EXPECT_EQ (window.getContentComponent()->getHeight(), 960);
     editorSettings->getFile().deleteFile();
 }
+
+/** What is wrong with `window` on the work area `area`: its title bar (its top edge) and, where
+    the window fits, the rest of it must lie on the work area; where it is wider or taller than
+    the area, its left or top edge lies on the area's. Empty when all is well. */
+std::string offTheWorkArea (juce::Rectangle<int> window, juce::Rectangle<int> area)
+{
+    std::string wrong;
+    const bool fitsAcross = window.getWidth() <= area.getWidth(), fitsDown = window.getHeight() <= area.getHeight();
+    if (! area.contains (window.getTopLeft()))
+        wrong += " the top-left corner is off;";
+    if (fitsAcross && window.getRight() > area.getRight())
+        wrong += " the right edge is off;";
+    if (! fitsAcross && window.getX() != area.getX())
+        wrong += " wider than the area but not at its left;";
+    if (fitsDown && window.getBottom() > area.getBottom())
+        wrong += " the bottom edge is off;";
+    if (! fitsDown && window.getY() != area.getY())
+        wrong += " taller than the area but not at its top;";
+    return wrong;
+}
+
+TEST_F (MainWindowTest, EverySizeChosenInTheViewMenuKeepsTheWindowOnTheScreen)
+{
+    auto editorSettings = keld::tarn::settings::open();
+    editorSettings->getFile().deleteFile();
+    const auto area = screen();
+
+    // Wherever the window stands at 100 %, every size and the way back to 100 % keep it on.
+    struct Start
+    {
+        const char* name;
+        juce::Point<int> (*place) (juce::Rectangle<int> area, juce::Rectangle<int> window);
+    };
+
+    for (const auto& start : {
+             Start { "from the middle", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) { return w.withCentre (a.getCentre()).getPosition(); } },
+             Start { "from the bottom-right corner", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) {
+                        return a.getBottomRight() - juce::Point<int> (w.getWidth(), w.getHeight()); } },
+             Start { "from the top-left corner", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getTopLeft(); } },
+         })
+    {
+        standalone::MainWindow window (*holder);
+        auto* editor = dynamic_cast<KeldTarnEditor*> (holder->getProcessor()->getActiveEditor());
+        ASSERT_NE (editor, nullptr);
+
+        for (int id = 10; id <= 16; ++id)
+        {
+            editor->viewMenuHandler() (12); // 100 %
+            window.setTopLeftPosition (start.place (area, window.getBounds()));
+            ASSERT_EQ (offTheWorkArea (window.getBounds(), area), "") << start.name;
+
+            editor->viewMenuHandler() (id);
+            const auto size = keld::tarn::settings::windowSize (KeldTarnEditor::viewScales[(size_t) (id - 10)]);
+            ASSERT_EQ (editor->getWidth(), size.x);
+            EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "")
+                << start.name << ", size " << id - 10 << ": " << window.getBounds().toString() << " on "
+                << area.toString();
+        }
+    }
+
+    editorSettings->getFile().deleteFile();
+}
 } // namespace

@@ -1,0 +1,313 @@
+// Where the application's window goes: on the screen it is on, its title bar and header always on
+// that screen's work area. First the placement itself, case by case; then the real application on
+// a 1920 x 1080 screen of its own, choosing the largest size in its view menu and starting again
+// from every kind of stored position.
+#include "AppProcess.h"
+
+#include "processor/standalone/WindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "XServer.h"
+
+namespace juce
+{
+// Rectangles and points in a failure's message as their coordinates.
+template <typename T>
+void PrintTo (const Rectangle<T>& r, std::ostream* os) { *os << r.toString(); }
+template <typename T>
+void PrintTo (const Point<T>& p, std::ostream* os) { *os << p.toString(); }
+} // namespace juce
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace keld::test;
+using keld::standalone::placeInWorkArea;
+using keld::standalone::placeOnItsScreen;
+using keld::standalone::ScreenAreas;
+using keld::standalone::screenOf;
+using Box = juce::Rectangle<int>;
+
+//==============================================================================
+TEST (WindowPlacement, MovesAsLittleAsItTakesAndKeepsTheTopLeftOfWhatDoesNotFit)
+{
+    // A 1920 x 1080 screen with a panel of 30 along its top: the work area.
+    const Box work (0, 30, 1920, 1050);
+
+    struct Row
+    {
+        const char* name;
+        Box window, placed;
+    };
+
+    for (const auto& row : {
+             Row { "inside stays", { 456, 203, 1008, 674 }, { 456, 203, 1008, 674 } },
+             Row { "touching every edge stays", { 0, 30, 1920, 1050 }, { 0, 30, 1920, 1050 } },
+             Row { "past the right comes back to it", { 1500, 100, 1008, 674 }, { 912, 100, 1008, 674 } },
+             Row { "past the bottom comes back up", { 456, 700, 1008, 674 }, { 456, 406, 1008, 674 } },
+             Row { "above the work area comes down under the panel", { 456, 0, 1008, 674 }, { 456, 30, 1008, 674 } },
+             Row { "left of the screen comes back to it", { -300, 200, 1008, 674 }, { 0, 200, 1008, 674 } },
+             Row { "175 % grown from the middle: to the top, moved left to fit", { 456, 203, 1758, 1154 },
+                   { 162, 30, 1758, 1154 } },
+             Row { "taller than the work area: its top at the top", { 100, -500, 1008, 1100 }, { 100, 30, 1008, 1100 } },
+             Row { "wider than the work area: its left at the left", { 700, 100, 2000, 600 }, { 0, 100, 2000, 600 } },
+             Row { "larger every way: its top-left at the work area's", { 300, -40, 2500, 1500 }, { 0, 30, 2500, 1500 } },
+         })
+    {
+        EXPECT_EQ (placeInWorkArea (row.window, work), row.placed) << row.name;
+    }
+}
+
+TEST (WindowPlacement, GoesToTheWorkAreaOfTheScreenItIsOn)
+{
+    // A 1920 x 1080 screen with a panel at its bottom, and a 1280 x 1024 one to its right whose top
+    // is 200 higher.
+    const std::vector<ScreenAreas> screens { { { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1040 } },
+                                             { { 1920, -200, 1280, 1024 }, { 1920, -200, 1280, 1024 } } };
+
+    struct Row
+    {
+        const char* name;
+        Box window;
+        int screen;
+        Box placed;
+    };
+
+    for (const auto& row : {
+             Row { "on the first", { 100, 100, 1008, 674 }, 0, { 100, 100, 1008, 674 } },
+             Row { "mostly on the first, reaching into the second", { 1200, 100, 1008, 674 }, 0, { 912, 100, 1008, 674 } },
+             Row { "mostly on the second", { 1700, 100, 1008, 674 }, 1, { 1920, 100, 1008, 674 } },
+             Row { "grown on the second past its bottom", { 2000, 300, 1008, 674 }, 1, { 2000, 150, 1008, 674 } },
+             Row { "175 % on the second, taller and wider than it", { 2100, 0, 1758, 1154 }, 1, { 1920, -200, 1758, 1154 } },
+             Row { "on none, nearest the second", { 4000, -1000, 1008, 674 }, 1, { 2192, -200, 1008, 674 } },
+             Row { "on none, nearest the first", { -3000, 5000, 1008, 674 }, 0, { 0, 366, 1008, 674 } },
+         })
+    {
+        EXPECT_EQ (screenOf (row.window, screens), row.screen) << row.name;
+        EXPECT_EQ (placeOnItsScreen (row.window, screens), row.placed) << row.name;
+    }
+
+    EXPECT_EQ (screenOf ({ 10, 10, 100, 100 }, {}), -1);
+    EXPECT_EQ (placeOnItsScreen ({ 10, 10, 100, 100 }, {}), Box (10, 10, 100, 100)) << "no screens: left as it is";
+}
+
+//==============================================================================
+constexpr int screenWidth = 1920, screenHeight = 1080;
+
+fs::path frameSettings (const fs::path& home) { return home / ".config" / "KELD TARN.settings"; }
+
+/** The frame's stored window position, if both coordinates are there. */
+std::optional<juce::Point<int>> storedPosition (const fs::path& home)
+{
+    const auto text = readFile (frameSettings (home));
+    std::smatch x, y;
+    if (std::regex_search (text, x, std::regex ("name=\"windowX\" val=\"(-?[0-9]+)\""))
+        && std::regex_search (text, y, std::regex ("name=\"windowY\" val=\"(-?[0-9]+)\"")))
+        return juce::Point<int> (std::stoi (x[1]), std::stoi (y[1]));
+    return std::nullopt;
+}
+
+/** Stores `position` as the window's in the frame's settings, or removes the stored one. */
+void storePosition (const fs::path& home, std::optional<juce::Point<int>> position)
+{
+    auto text = std::regex_replace (readFile (frameSettings (home)),
+                                    std::regex ("[ ]*<VALUE name=\"window[XY]\" val=\"-?[0-9]+\"/>\r?\n"), "");
+    if (position)
+        text.insert (text.find ("</PROPERTIES>"), "  <VALUE name=\"windowX\" val=\"" + std::to_string (position->x)
+                                                     + "\"/>\n  <VALUE name=\"windowY\" val=\""
+                                                     + std::to_string (position->y) + "\"/>\n");
+    std::ofstream (frameSettings (home)) << text;
+}
+
+/** The header's controls, as the application's test hook names them. */
+const char* const headerControls[] = { "prev", "next", "preset", "save", "midi", "skin", "random",
+                                       "undo", "redo", "history", "reset", "tempo" };
+
+/** The application on the test's own screen, with its test hook: its window as X has it, and the
+    editor and its controls as the hook lists them (screen rectangles). */
+class WindowedApp
+{
+public:
+    WindowedApp (const fs::path& homeToUse, const BareServer& server, const XLook& lookToUse)
+        : home (homeToUse), look (lookToUse), display (server.display()), hook (home / "hook"),
+          app (home, display, { "KELD_TARN_TEST_HOOK=" + hook.string() })
+    {
+        fs::create_directories (hook);
+        fs::remove (hook / "controls");
+    }
+
+    /** Waits for the window and for the hook to list the skin key. */
+    bool cameUp()
+    {
+        for (int i = 0; i < 300 && app.running(); ++i)
+        {
+            if (look.findTopLevel ("KELD TARN") != 0 && control ("skin"))
+                return true;
+            app.endsWithin (100ms);
+        }
+        return false;
+    }
+
+    /** The window with its title bar, where it stands. */
+    Box windowBounds() const
+    {
+        const auto g = look.geometry (look.findTopLevel ("KELD TARN"));
+        return g ? Box (g->x, g->y, g->width, g->height) : Box();
+    }
+
+    /** The editor's area (`name` "editor") or a control's, as the hook last listed it. */
+    std::optional<Box> control (const std::string& name) const
+    {
+        std::istringstream lines (readFile (hook / "controls"));
+        for (std::string line; std::getline (lines, line);)
+        {
+            std::vector<std::string> fields;
+            std::istringstream cells (line);
+            for (std::string cell; std::getline (cells, cell, '\t');)
+                fields.push_back (cell);
+
+            // "editor", then its rectangle; a control's name, its kind, then its rectangle.
+            const size_t at = name == "editor" ? 1 : 2;
+            if (fields.size() <= at || fields[0] != name)
+                continue;
+            std::istringstream numbers (fields[at]);
+            int x = 0, y = 0, w = 0, h = 0;
+            if (numbers >> x >> y >> w >> h)
+                return Box (x, y, w, h);
+        }
+        return std::nullopt;
+    }
+
+    /** Opens the view menu on the skin key and chooses the entry `downs` steps down, as a player
+        does with the mouse and the keys; true once the editor has `width`. Tried twice, as a
+        synthesized click is now and then lost. */
+    bool chooseSize (int downs, int width)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            const auto skin = control ("skin");
+            if (! skin)
+                return false;
+            xdotool ({ "mousemove", "--sync", std::to_string (skin->getCentreX()), std::to_string (skin->getCentreY()),
+                       "sleep", "0.1", "mousedown", "1", "sleep", "0.08", "mouseup", "1", "sleep", "0.4" });
+            std::vector<std::string> keys { "key", "--delay", "120" };
+            for (int i = 0; i < downs; ++i)
+                keys.push_back ("Down");
+            keys.push_back ("Return");
+            xdotool (keys);
+
+            for (int i = 0; i < 50; ++i)
+            {
+                if (const auto editor = control ("editor"); editor && editor->getWidth() == width)
+                {
+                    std::this_thread::sleep_for (300ms); // the window follows the editor
+                    return true;
+                }
+                std::this_thread::sleep_for (100ms);
+            }
+        }
+        return false;
+    }
+
+    /** What is wrong with where the window stands: its title bar, the editor's header row and
+        the header's controls must lie on the screen; empty when all is well. */
+    std::string offScreen() const
+    {
+        const Box screen (0, 0, screenWidth, screenHeight);
+        const auto bounds = windowBounds();
+        const auto editor = control ("editor").value_or (Box());
+        std::string wrong;
+        if (! screen.contains (bounds.withHeight (editor.getY() - bounds.getY())))
+            wrong += " the title bar " + bounds.toString().toStdString() + " leaves the screen;";
+        for (const auto* name : headerControls)
+            if (const auto c = control (name); ! c || ! screen.contains (*c))
+                wrong += std::string (" the header's ") + name + " " + (c ? c->toString().toStdString() : "(none)")
+                         + " is off the screen;";
+        return wrong;
+    }
+
+    bool quit() { return app.quit (SIGTERM) && app.exitStatus() == 0; }
+    std::string errors() const { return app.errors(); }
+
+private:
+    void xdotool (std::vector<std::string> arguments) const
+    {
+        arguments.insert (arguments.begin(), "/usr/bin/xdotool");
+        const auto pid = spawnWith (arguments, environmentWith ({ "DISPLAY=" }, { "DISPLAY=" + display }),
+                                    home / "xdotool.txt");
+        if (pid > 0)
+            waitFor (pid, 20s);
+    }
+
+    fs::path home;
+    const XLook& look;
+    std::string display;
+    fs::path hook;
+    AppProcess app;
+};
+
+TEST (WindowPlacement, At175PercentOnA1920By1080ScreenTheTitleBarAndHeaderStayOnTheScreenAcrossRestarts)
+{
+    if (access ("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "needs xdotool";
+    BareServer server (std::to_string (screenWidth) + "x" + std::to_string (screenHeight) + "x24");
+    if (server.display().empty())
+        GTEST_SKIP() << "needs Xvfb";
+    XLook look (server.display());
+    ASSERT_TRUE (look.connected()) << server.display();
+
+    const auto home = freshHome();
+    Box chosen;
+
+    {
+        WindowedApp app (home, server, look);
+        ASSERT_TRUE (app.cameUp()) << app.errors();
+        const auto first = app.windowBounds();
+        EXPECT_EQ (first.getCentre(), Box (screenWidth, screenHeight).getCentre()) << "opens in the middle";
+
+        // Two skins, then the sizes from 70 %: 175 % is the ninth entry.
+        ASSERT_TRUE (app.chooseSize (9, 1750)) << app.errors();
+        chosen = app.windowBounds();
+        ASSERT_GT (chosen.getHeight(), screenHeight) << "the window at 175 % is taller than the screen";
+        EXPECT_EQ (chosen.getY(), 0) << "taller than the screen: its top at the screen's";
+        EXPECT_EQ (chosen.getRight(), screenWidth) << "moved left as far as it takes to fit";
+        EXPECT_EQ (app.offScreen(), "") << chosen.toString();
+
+        ASSERT_TRUE (app.quit()) << app.errors();
+    }
+    EXPECT_EQ (storedPosition (home), chosen.getPosition()) << "the place it had is stored";
+
+    struct Row
+    {
+        const char* name;
+        std::optional<juce::Point<int>> stored;
+        juce::Point<int> expected;
+    };
+
+    const auto w = chosen.getWidth();
+    for (const auto& row : {
+             Row { "as it was stored", chosen.getPosition(), chosen.getPosition() },
+             Row { "nothing stored: in the middle, its top at the screen's", std::nullopt, { (screenWidth - w) / 2, 0 } },
+             Row { "stored as 175 % grew from the middle", juce::Point<int> (456, 203), { screenWidth - w, 0 } },
+             Row { "stored on the left, low", juce::Point<int> (40, 500), { 40, 0 } },
+             Row { "stored above the screen", juce::Point<int> (100, -600), { 100, 0 } },
+             Row { "stored beyond the right and bottom", juce::Point<int> (5000, 4000), { screenWidth - w, 0 } },
+         })
+    {
+        storePosition (home, row.stored);
+        WindowedApp app (home, server, look);
+        ASSERT_TRUE (app.cameUp()) << row.name << "\n" << app.errors();
+        EXPECT_EQ (app.control ("editor").value_or (Box()).getWidth(), 1750) << row.name << ": the size chosen came back";
+        EXPECT_EQ (app.windowBounds().getPosition(), row.expected) << row.name;
+        EXPECT_EQ (app.offScreen(), "") << row.name;
+        ASSERT_TRUE (app.quit()) << row.name << "\n" << app.errors();
+        EXPECT_EQ (storedPosition (home), row.expected) << row.name << ": stored as it stood";
+    }
+
+    std::error_code ignored;
+    fs::remove_all (home, ignored);
+}
+} // namespace
