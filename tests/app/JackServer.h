@@ -28,7 +28,10 @@ public:
         that name takes the entry over. */
     JackServer (const std::string& name, const fs::path& log) : serverName ("keld-test-" + name), logFile (log)
     {
-        ready = launch();
+        // A server that failed at its start (seen once while another server was starting on the
+        // machine) is tried again.
+        for (int attempt = 0; attempt < 3 && ! ready; ++attempt)
+            ready = launch();
     }
 
     ~JackServer() { end(); }
@@ -151,7 +154,15 @@ private:
             if (waitFor (pid, std::chrono::milliseconds (100)).exited)
                 pid = -1;
         }
-        return pid > 0 && serves();
+        if (pid > 0 && serves())
+            return true;
+        if (pid > 0 && ! endWithin (std::chrono::seconds (10)))
+        {
+            kill (pid, SIGKILL);
+            waitFor (pid, std::chrono::seconds (5));
+        }
+        pid = -1;
+        return false;
     }
 
     /** Asks the server to end (SIGTERM) and waits up to `limit`; true when it ended. */
