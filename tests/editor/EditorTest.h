@@ -85,6 +85,18 @@ inline juce::String newestUndoLabel (juce::UndoManager& undo)
                                            false);
 }
 
+/** A RANDOM action learned on controller 22 of channel 1, sent through one audio block, and the
+    processor's timer run over it: what a controller's RANDOM key does. */
+inline void randomByMidi (KeldTarnProcessor& p)
+{
+    p.midiMap->linkSlots[(size_t) keld::MidiMap::slotOf (1, 22)].store (100000 + 1);
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 127), 0);
+    p.processBlock (audio, midi);
+    static_cast<juce::Timer&> (p).timerCallback();
+}
+
 /** Lets the message loop run, so that asynchronous calls and modal callbacks arrive. */
 inline void pump (int milliseconds = 60)
 {

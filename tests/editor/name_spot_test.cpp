@@ -61,14 +61,8 @@ protected:
     /** A learned MIDI RANDOM action arriving in an audio block, then the processor's timer. */
     void randomByMidi()
     {
-        auto& p = processor();
-        p.midiMap->linkSlots[(size_t) keld::MidiMap::slotOf (1, 22)].store (100000 + 1);
-        juce::AudioBuffer<float> audio (2, 512);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 127), 0);
-        p.processBlock (audio, midi);
-        static_cast<juce::Timer&> (p).timerCallback();
-        ASSERT_TRUE (p.randomRequested);
+        keld::test::randomByMidi (processor());
+        ASSERT_TRUE (processor().randomRequested);
     }
 
     /** The page is the content's front child and holds the keyboard. */

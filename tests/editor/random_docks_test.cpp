@@ -53,18 +53,7 @@ protected:
         return *e.randomDock;
     }
 
-    /** A learned RANDOM action on controller 22 of channel 1, sent through one audio block, and
-        the processor's timer run over it. */
-    void randomByMidi()
-    {
-        auto& p = processor();
-        p.midiMap->linkSlots[(size_t) keld::MidiMap::slotOf (1, 22)].store (100000 + 1);
-        juce::AudioBuffer<float> audio (2, 512);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 127), 0);
-        p.processBlock (audio, midi);
-        static_cast<juce::Timer&> (p).timerCallback();
-    }
+    void randomByMidi() { keld::test::randomByMidi (processor()); }
 };
 
 //==================================================================================================

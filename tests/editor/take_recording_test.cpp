@@ -4,6 +4,7 @@
 #include "editor/EditorTest.h"
 #include "editor/TakeFile.h"
 #include "editor/TakeFiles.h"
+#include "support/HostPlayhead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,22 +15,6 @@ using keld::test::noteFaults;
 
 namespace
 {
-/** A host playhead that plays at 120 BPM in 4/4 from wherever it is put. */
-struct PlayingHead : juce::AudioPlayHead
-{
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-
 struct Note
 {
     double tick; // on the host's grid: 960 a beat from the take's bar line
@@ -89,7 +74,7 @@ protected:
         return keld::test::readTake (data.getData(), data.getSize(), timeFormat);
     }
 
-    PlayingHead head;
+    keld::test::HostPlayhead head;
     bool recording = false;
     int blocksPlayed = 0;
     std::vector<Note> played; // by beat until the take's bar line is known

@@ -1,6 +1,7 @@
 #include "editor/TakeFile.h"
 #include "editor/TakeFiles.h"
 #include "processor/PluginProcessor.h"
+#include "support/HostPlayhead.h"
 
 #include <gtest/gtest.h>
 
@@ -223,23 +224,6 @@ TEST_F (TakeEvents, StopWithoutATakeChangesNothing)
 //==============================================================================
 namespace
 {
-/** A host playhead that plays from a given position at a fixed tempo in 4/4. */
-struct PlayingHead : juce::AudioPlayHead
-{
-    double bpm = 120.0;
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-
 struct PlayedNote
 {
     double beat;
@@ -261,7 +245,7 @@ TEST_F (TakeEvents, ATakeHoldsWhatTheInstrumentPlayedInTimeOrder)
         SCOPED_TRACE (instrument == 0 ? "tower" : "harp");
 
         proc = std::make_unique<KeldTarnProcessor>();
-        PlayingHead head;
+        keld::test::HostPlayhead head;
         head.bpm = bpm;
         proc->setPlayHead (&head);
         auto* inst = proc->towerParams[82];
@@ -376,23 +360,6 @@ TEST_F (TakeEvents, ATakeHoldsWhatTheInstrumentPlayedInTimeOrder)
 //==============================================================================
 namespace
 {
-/** A host playhead at 120 BPM in 4/4 that plays from `ppq` or stands. */
-struct HostHead : juce::AudioPlayHead
-{
-    bool playing = false;
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (playing);
-        return info;
-    }
-};
-
 /** Where the processor runs: in the app (its own clocks), in a host that stands, or in a host
     that plays its first bar over and over, from its middle. */
 enum class Transport
@@ -444,7 +411,7 @@ void setRow (juce::RangedAudioParameter* parameter, float plain)
 
 /** Plays two chords with a silence between them while a take runs; returns the note-ons the
     blocks wrote while it ran. The take is left stopped in `proc`. */
-std::vector<Struck> playTwoChords (KeldTarnProcessor& proc, HostHead& head, bool fromHarp)
+std::vector<Struck> playTwoChords (KeldTarnProcessor& proc, keld::test::HostPlayhead& head, bool fromHarp)
 {
     constexpr int blockSize = 512;
     constexpr double beatsPerBlock = blockSize / 24000.0; // 120 BPM at 48 kHz
@@ -549,7 +516,7 @@ TEST_F (TakeEvents, ATakeKeepsTheOrderAndSpacingOfEveryNoteInEveryMode)
             proc = std::make_unique<KeldTarnProcessor>();
             juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-            HostHead head;
+            keld::test::HostPlayhead head;
             head.playing = where.transport == Transport::hostLooping;
             head.ppq = 2.0;
             if (! app)
