@@ -48,5 +48,5 @@ INSTANTIATE_TEST_SUITE_P (
                        BinaryData::SairaCondensedSemiBold_ttfSize, "Saira Condensed" },
         EmbeddedFace { "Syncopate Bold", BinaryData::SyncopateBold_ttf,
                        BinaryData::SyncopateBold_ttfSize, "Syncopate" }),
-    [] (const auto& info) { return std::string (info.param.family).find ("Saira") == 0 ? std::string ("Saira") : std::string ("Syncopate"); });
+    [] (const auto& face) { return std::string (face.param.family).find ("Saira") == 0 ? std::string ("Saira") : std::string ("Syncopate"); });
 } // namespace

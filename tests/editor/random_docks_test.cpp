@@ -157,7 +157,9 @@ TEST_F (RandomDocks, EachInstrumentsDockIsLaidOutInsideItsPlace)
         const auto inside = d.getLocalBounds().reduced (16, 0);
         for (auto* child : d.getChildren())
             if (child->isVisible())
+            {
                 EXPECT_TRUE (inside.contains (child->getBounds())) << c.instrument << " " << child->getBounds().toString();
+            }
         const int quickRowY = 38 + 30 * (((int) d.chips.size() + 6) / 7) + 4;
         EXPECT_EQ (d.amount.getY(), quickRowY);
         EXPECT_EQ (d.quicks.back().first->getRight() + 6 + (c.wordAmount ? 70 : 4), d.amount.getX());
@@ -169,7 +171,9 @@ TEST_F (RandomDocks, EachInstrumentsDockIsLaidOutInsideItsPlace)
         EXPECT_TRUE (e.resetPanel->wide) << "the panel keeps the Part's row: it has no AMOUNT";
         for (auto* child : e.resetPanel->getChildren())
             if (child->isVisible())
+            {
                 EXPECT_TRUE (inside.contains (child->getBounds()));
+            }
         e.toggleResetPanel();
     }
 }

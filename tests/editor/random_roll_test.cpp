@@ -115,9 +115,13 @@ void checkRow (const keld::ParamSpec& s, float v, float was, bool mayChange)
     EXPECT_GE (v, s.min) << s.name;
     EXPECT_LE (v, s.max) << s.name;
     if (s.kind != ParamKind::real)
+    {
         EXPECT_TRUE (whole (v)) << s.name << " " << v;
+    }
     if (! mayChange)
+    {
         EXPECT_EQ (v, was) << s.name << " belongs to no ticked part";
+    }
 }
 
 void checkTowerRoll (const Values& before, const Values& after, const Material& was, const Material& now,
@@ -146,15 +150,23 @@ void checkTowerRoll (const Values& before, const Values& after, const Material& 
                              && std::any_of (own.steps.begin(), own.steps.begin() + std::min (own.length, 32),
                                              [] (auto s) { return s != Card::under; });
         if (has ("CARDS") && (card == (int) CardKind::clip || card == (int) CardKind::mine))
+        {
             EXPECT_TRUE (ringing) << "an empty own card is never played";
+        }
         const auto& clip = now.ringerClips[(size_t) r];
         if (has ("METHODS") && (int) after[(size_t) ringerRow (r, fieldMethod)] == Ringing::clip)
+        {
             EXPECT_TRUE (! clip.notes.empty() && clip.beats > 0.0) << "CLIP only with a clip";
+        }
     }
     if (has ("METHODS") && (int) after[rowTouch] == touchMine)
+    {
         EXPECT_FALSE (now.myTouch.empty());
+    }
     if (has ("ROPE"))
+    {
         EXPECT_LE (after[rowSwing], 0.5f);
+    }
 
     // The material: only the town, and only with TOWN.
     EXPECT_EQ (now.bells, was.bells);
@@ -238,9 +250,13 @@ void checkHarpRoll (const harp::Values& before, const harp::Values& after, const
     for (int row = 0; row < harp::numParams; ++row)
         checkRow (harp::getParamSpec (row), after[(size_t) row], before[(size_t) row], owned.count (row) > 0);
     if (after[harp::rowMode] != before[harp::rowMode])
+    {
         EXPECT_LE (after[harp::rowMode], 11.0f) << "never CHORD";
+    }
     if (after[harp::rowRate] != before[harp::rowRate])
+    {
         EXPECT_TRUE (std::set<float> ({ 2, 3, 5, 6, 7, 8, 9 }).count (after[harp::rowRate]));
+    }
     for (int row : { harp::rowArcOn, harp::rowHandsOn, harp::rowCanonOn })
         EXPECT_GE (after[(size_t) row], before[(size_t) row]) << "a module is never switched off";
 
@@ -252,7 +268,9 @@ void checkHarpRoll (const harp::Values& before, const harp::Values& after, const
         {
             const float v = now.at (lane, step);
             if (! rolled)
+            {
                 EXPECT_EQ (v, was.at (lane, step));
+            }
             ASSERT_TRUE (std::isfinite (v));
             EXPECT_TRUE (v >= laneRange[lane].first && v <= laneRange[lane].second) << lane << ": " << v;
         }
@@ -277,10 +295,14 @@ void checkNudgedRows (const harp::Values& after, const juce::StringArray& ticked
     };
     for (const auto& b : bounds)
         if (ticked.contains (b.part))
+        {
             EXPECT_TRUE (after[(size_t) b.row] >= b.lo && after[(size_t) b.row] <= b.hi)
                 << harp::getParamSpec (b.row).name << " " << after[(size_t) b.row];
+        }
     if (ticked.contains ("MODE"))
+    {
         EXPECT_LE (after[harp::rowMode], 11.0f) << "always picked at full amount, never CHORD";
+    }
 }
 
 TEST (RandomRoll, HarpRollsKeepToTheirPartsAndRanges)
@@ -331,7 +353,7 @@ TEST (RandomRoll, AmountZeroStillMovesALittle)
         auto material = Material::makeDefault();
         roll::rollTower (tower, material, false, { "METHODS", "BELLS" }, 0.0f, random);
         reverseChanged += tower[(size_t) ringerClipRow (0, fieldReverse)] != 0.0f ? 1 : 0;
-        methodChanged += tower[(size_t) ringerRow (0, fieldMethod)] != Ringing::hunt ? 1 : 0;
+        methodChanged += tower[(size_t) ringerRow (0, fieldMethod)] != (float) Ringing::hunt ? 1 : 0;
         lowMoved += std::abs (tower[rowLow] - 45.0f) > 1.5f ? 1 : 0;
 
         auto harpValues = harp::defaultValues();
@@ -393,7 +415,7 @@ TEST (RandomRoll, FixUpsOfEmptyClipsCardsAndTouch)
             const int card = (int) tower[(size_t) ringerRow (r, fieldCard)];
             EXPECT_TRUE (card != (int) CardKind::clip && card != (int) CardKind::mine);
         }
-        becameBob += tower[(size_t) ringerRow (1, fieldMethod)] == Ringing::bob ? 1 : 0;
+        becameBob += tower[(size_t) ringerRow (1, fieldMethod)] == (float) Ringing::bob ? 1 : 0;
         EXPECT_NE (tower[rowTouch], (float) touchMine);
     }
     EXPECT_GT (becameBob, 450) << "mostly left on BOB at amount 0";
@@ -412,7 +434,7 @@ TEST (RandomRoll, FixUpsOfEmptyClipsCardsAndTouch)
         auto t = tower;
         auto m = material;
         roll::rollTower (t, m, false, { "METHODS", "CARDS" }, 0.0f, random);
-        kept += t[(size_t) ringerRow (0, fieldMethod)] == Ringing::clip && t[(size_t) ringerRow (0, fieldCard)] == (float) CardKind::mine ? 1 : 0;
+        kept += t[(size_t) ringerRow (0, fieldMethod)] == (float) Ringing::clip && t[(size_t) ringerRow (0, fieldCard)] == (float) CardKind::mine ? 1 : 0;
     }
     EXPECT_GT (kept, 80);
 }
@@ -461,7 +483,9 @@ TEST (RandomRoll, NewTownsAreDiatonicTriadsMovingByTheDegreeSteps)
             const int degree = (int) (std::find (steps.begin(), steps.end(), root - 48 - key) - steps.begin());
             ASSERT_LT (degree, 7);
             if (previous >= 0)
+            {
                 EXPECT_TRUE (std::set<int> ({ 2, 3, 4, 5 }).count ((degree - previous + 7) % 7));
+            }
             previous = degree;
         }
         EXPECT_EQ (town[0][0], 48 + key);

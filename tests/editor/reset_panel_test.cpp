@@ -135,7 +135,9 @@ TEST_F (ResetPanel, EachPartPutsBackItsRowsAndMaterialAndKeepsTheRest)
     for (const auto& t : table)
     {
         if (t.towerRows.size() > 0 && juce::String (t.part) != "METHODS")
+        {
             EXPECT_EQ (towerRowsOf (t.part), t.towerRows) << t.part;
+        }
         const int stepsBefore = steps();
         e.resetParts ({ t.part });
         EXPECT_EQ (steps(), stepsBefore + 1) << t.part;
