@@ -4,6 +4,8 @@
 // processor's take list (message thread). One queue per engine: the engine's block is the only
 // writer, KeldTarnProcessor::drainTake the only reader. No locks, no allocation, no waiting.
 
+#include "core/Clock.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -126,6 +128,37 @@ private:
     std::atomic<int> dropped { 0 };
 };
 
+/** The time line a take is stamped on, the same for both engines and every mode: the processor's
+    count of samples (Playhead::sample), which only moves forward, read as beats at the block's
+    tempo. A take starts the line at its first block, on the beat its tempo marker carries (the
+    engine's own beat there, so that a take in a playing host stands on the host's bars); from
+    there it follows the samples alone. A host that stops, loops or jumps, or an engine clock
+    that starts again at 0 after a silence, leaves it where it is. A new tempo continues the line
+    from where it stands. Plain data; audio thread. */
+struct TakeClock
+{
+    BeatLine line;                 // beats over the processor's samples
+    std::int64_t blockSample = 0;  // the processor's sample at the current block's first
+
+    /** Every block, before the engine makes a note: the block begins at the processor's sample
+        `sample`. */
+    void enterBlock (std::int64_t sample) noexcept { blockSample = sample; }
+
+    /** The take's first block: the line passes through `beat` at the block's first sample. */
+    void start (double beat, double samplesPerBeat) noexcept { line.start (beat, blockSample, samplesPerBeat); }
+
+    /** Every later block of the take, at its tempo: a new one goes on from the block's first
+        sample, on the beat the line has reached there. */
+    void follow (double samplesPerBeat) noexcept
+    {
+        if (! line.runsAt (samplesPerBeat))
+            line.start (line.beatAt (blockSample), blockSample, samplesPerBeat);
+    }
+
+    /** The beat of sample `offset` of the current block (a later block's too, for a note's end). */
+    double beatAt (std::int64_t offset) const noexcept { return line.beatAt (blockSample + offset); }
+};
+
 /** Once per block: brings the engine's own switch in line with the message thread's.
     Returns true in the one block in which recording has just turned on, when the engine pushes
     its tempo marker. */
@@ -143,6 +176,7 @@ inline bool followTakeSwitch (const std::atomic<bool>& armed, bool& active) noex
 namespace keld::tarn
 {
 /** The take's event and queue keep the names the processor and the editor know them by. */
+using keld::TakeClock;
 using keld::TakeEvent;
 using keld::TakeFifo;
 } // namespace keld::tarn

@@ -440,10 +440,12 @@ public:
     Lanes lanes;
     PendingSlot<Lanes> pendingLanes;
 
-    // Take: armed by the message thread, followed once per block.
+    // Take: armed by the message thread, followed once per block; its events are stamped on the
+    // take's own clock, never on the run's beats, which start again with every run.
     std::atomic<bool> takeArmed { false };
     bool takeActive = false;
     TakeFifo takeFifo;
+    TakeClock takeClock;
 
     // What the display shows of the notes and the arc, kept here as the notes are played and
     // copied into the snapshot by the block's publish.

@@ -123,6 +123,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
 
     // 1. New lanes from the message thread, taken only by a single try of the lock.
     pendingLanes.tryTake (lanes);
+    takeClock.enterBlock (playhead.sample);
 
     // 2.
     output.clear();
@@ -145,11 +146,16 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     followTransport (values, playhead);
 
     // 6. Take: the switch follows the message thread's at block starts; a new take begins with a
-    //    tempo marker at the beat of this block's first sample.
+    //    tempo marker at the beat of this block's first sample, where the take's clock starts.
     if (followTakeSwitch (takeArmed, takeActive))
     {
         const double beat = running ? blockStartBeat - (double) blockStartSample / samplesPerBeat : 0.0;
+        takeClock.start (beat, samplesPerBeat);
         takeFifo.push (TakeEvent::tempoMarker (beat, (float) tempo));
+    }
+    else if (takeActive)
+    {
+        takeClock.follow (samplesPerBeat);
     }
 
     // 7. Notes held over from earlier blocks that fall in this one are handed to noteOn by the

@@ -150,9 +150,8 @@ void Engine::noteOn (int sample, int note, int velocity, int channel, int length
 
     if (takeActive)
     {
-        const auto beatOf = [this] (double s) { return (s - (double) blockStartSample) / samplesPerBeat + blockStartBeat; };
-        takeFifo.push (TakeEvent::noteOn (beatOf ((double) sample), note, vel, channel));
-        takeFifo.push (TakeEvent::noteOff (beatOf ((double) sample + (double) length), note, channel));
+        takeFifo.push (TakeEvent::noteOn (takeClock.beatAt (sample), note, vel, channel));
+        takeFifo.push (TakeEvent::noteOff (takeClock.beatAt ((std::int64_t) sample + length), note, channel));
     }
 }
 

@@ -99,7 +99,14 @@ KeldTarnProcessor::BlockPlayhead KeldTarnProcessor::readPlayhead() const
             p.playing = position->getIsPlaying();
         }
     }
+    p.sample = samplesDone;
     return p;
+}
+
+void KeldTarnProcessor::enterTakeClocks() noexcept
+{
+    towerEngine.takeClock.enterBlock (samplesDone);
+    harpEngine.takeClock.enterBlock (samplesDone);
 }
 
 void KeldTarnProcessor::copyParameterValues()
@@ -154,8 +161,10 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     applyMidiLearn (midi);
     copyParameterValues();
 
-    // 4.
+    // 4. The playhead, and where this block begins on the clock takes are stamped on (the
+    //    tower's note-offs below reach its take before its own block runs).
     const auto playhead = readPlayhead();
+    enterTakeClocks();
 
     // 5. No sound of its own.
     if (! buffer.hasBeenCleared())
@@ -203,6 +212,7 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     // 9.
     midi.addEvents (sideBuffer, 0, -1, 0);
+    samplesDone += numSamples;
 }
 
 void KeldTarnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -211,6 +221,8 @@ void KeldTarnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
         buffer.clear();
 
     // The incoming MIDI passes unchanged; every note either instrument was sounding ends.
+    enterTakeClocks();
     towerEngine.bypass (midi);
     harpEngine.standDown (midi);
+    samplesDone += buffer.getNumSamples();
 }

@@ -250,6 +250,9 @@ public:
         position 0, stopped. Audio thread. */
     BlockPlayhead readPlayhead() const;
 
+    /** Both engines' take clocks at this block's first sample. Audio thread. */
+    void enterTakeClocks() noexcept;
+
     /** The block's MIDI filter: keeps the events of the listening channel (and every system
         message), drops program changes when they are switched off. Audio thread. */
     void filterMidi (juce::MidiBuffer& midi);
@@ -301,6 +304,7 @@ public:
     juce::MidiBuffer harpSpare;                           // the harp output's stand-in (AudioBlock.cpp)
     std::array<const juce::uint8*, 3> reservedMidi {};   // storage reserved in prepareToPlay
     int lastInstrument = -1;
+    std::int64_t samplesDone = 0;                         // every block's samples: the clock takes are stamped on
 
 private:
     /** Loads the sound of a state tree of the processor's own root: its held state and its

@@ -132,11 +132,14 @@ public:
     static constexpr int singleKey = 26;
     static constexpr int lowestBellKey = 36;
 
-    /** Take recording: the message thread's switch, the block's own copy of it, and the queue of
-        recorded events (this engine writes, the processor drains). */
+    /** Take recording: the message thread's switch, the block's own copy of it, the queue of
+        recorded events (this engine writes, the processor drains) and the clock they are stamped
+        on (not the tower's beats, which stop and start again with the keys and follow a host's
+        jumps). */
     std::atomic<bool> takeArmed { false };
     bool takeActive = false;
     TakeFifo takeFifo;
+    TakeClock takeClock;
 
     /** The display snapshot: the block only tries viewLock and skips a busy write; the editor
         holds it while it copies the record. */

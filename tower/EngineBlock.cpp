@@ -105,6 +105,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
 {
     // Material.
     takePendingMaterial();
+    takeClock.enterBlock (playhead.sample);
 
     // Output.
     output.clear();
@@ -142,9 +143,16 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     // Clock.
     const BlockTime time = runClock (playhead);
 
-    // Take marker.
+    // Take marker, where the take's clock starts.
     if (followTakeSwitch (takeArmed, takeActive))
+    {
+        takeClock.start (time.start, samplesPerBeat);
         takeFifo.push (TakeEvent::tempoMarker (time.start, (float) tempo));
+    }
+    else if (takeActive)
+    {
+        takeClock.follow (samplesPerBeat);
+    }
 
     if (! time.clockRuns)
         carriedCount = 0;  // held-over notes go when the clock stops

@@ -267,7 +267,7 @@ void Engine::soundNote (const CarriedNote& n, int root, const Values& values) no
     addMessage (output, 0x90 | statusChannel (channel), note, n.velocity, offset);
 
     if (takeActive)
-        takeFifo.push (TakeEvent::noteOn (offset / samplesPerBeat + blockStartBeat, note, n.velocity, channel));
+        takeFifo.push (TakeEvent::noteOn (takeClock.beatAt (offset), note, n.velocity, channel));
 
     const auto off = std::min<juce::int64> ((juce::int64) offset + std::max (n.length, 1),
                                             std::numeric_limits<int>::max());
@@ -293,7 +293,7 @@ void Engine::noteOff (const Active& note, int offset) noexcept
     addMessage (output, 0x80 | statusChannel (note.channel), note.note, 0, offset);
 
     if (takeActive)
-        takeFifo.push (TakeEvent::noteOff (offset / samplesPerBeat + blockStartBeat, note.note,
+        takeFifo.push (TakeEvent::noteOff (takeClock.beatAt (offset), note.note,
                                            std::clamp (note.channel, 1, 16)));
 }
 

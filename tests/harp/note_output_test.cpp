@@ -511,11 +511,14 @@ TEST (HarpNoteOutput, HitsAreCountedPerStringAndHand)
 
 TEST (HarpNoteOutput, TheTakeGetsEachNoteOnAndItsOffInBeats)
 {
+    // On the take's clock (beat 2 at this block's first sample), not on the run's beats.
     auto e = makeEngine();
     e->takeActive = true;
-    e->blockStartBeat = 2.0;
+    e->takeClock.enterBlock (96000);
+    e->takeClock.start (2.0, 24000.0);
+    e->blockStartBeat = 0.0;
     e->blockStartSample = 100;
-    e->noteOn (2500, 60, 0, 3, 1200, Engine::noteRight);
+    e->noteOn (2400, 60, 0, 3, 1200, Engine::noteRight);
 
     keld::tarn::TakeEvent got[4];
     ASSERT_EQ (e->takeFifo.read (got, 4), 2);

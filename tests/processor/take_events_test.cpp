@@ -1,11 +1,15 @@
+#include "editor/TakeFile.h"
+#include "editor/TakeFiles.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -367,4 +371,232 @@ TEST_F (TakeEvents, ATakeHoldsWhatTheInstrumentPlayedInTimeOrder)
         proc->releaseResources();
         proc->setPlayHead (nullptr);
     }
+}
+
+//==============================================================================
+namespace
+{
+/** A host playhead at 120 BPM in 4/4 that plays from `ppq` or stands. */
+struct HostHead : juce::AudioPlayHead
+{
+    bool playing = false;
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+/** Where the processor runs: in the app (its own clocks), in a host that stands, or in a host
+    that plays its first bar over and over, from its middle. */
+enum class Transport
+{
+    app,
+    hostStopped,
+    hostLooping
+};
+
+/** A note-on as it left a block: the processor's sample, counted from its first block. */
+struct Struck
+{
+    std::int64_t sample;
+    int note, channel, velocity;
+};
+
+/** Samples in `beats`, to the nearest whole one when within a millionth of it; otherwise -1, a
+    sample no note has. */
+std::int64_t sampleSpan (double beats, double samplesPerBeat)
+{
+    const double samples = beats * samplesPerBeat;
+    return std::abs (samples - std::round (samples)) < 1.0e-6 ? (std::int64_t) std::round (samples) : -1;
+}
+
+/** The first of `count` note-ons (made by `got`) that differs from what the blocks wrote, said
+    with the counts; empty when all agree. */
+template <typename Got>
+std::string firstMismatch (const std::vector<Struck>& struck, size_t count, Got got)
+{
+    if (count != struck.size())
+        return std::to_string (count) + " note-ons for " + std::to_string (struck.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto g = got (i);
+        const auto& w = struck[i];
+        if (std::tie (g.sample, g.note, g.channel, g.velocity) != std::tie (w.sample, w.note, w.channel, w.velocity))
+            return "note-on " + std::to_string (i) + " of " + std::to_string (count) + ": note " + std::to_string (g.note)
+                   + " ch " + std::to_string (g.channel) + " vel " + std::to_string (g.velocity) + " at sample "
+                   + std::to_string (g.sample) + ", written: note " + std::to_string (w.note) + " ch " + std::to_string (w.channel)
+                   + " vel " + std::to_string (w.velocity) + " at sample " + std::to_string (w.sample);
+    }
+    return {};
+}
+
+void setRow (juce::RangedAudioParameter* parameter, float plain)
+{
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+/** Plays two chords with a silence between them while a take runs; returns the note-ons the
+    blocks wrote while it ran. The take is left stopped in `proc`. */
+std::vector<Struck> playTwoChords (KeldTarnProcessor& proc, HostHead& head, bool fromHarp)
+{
+    constexpr int blockSize = 512;
+    constexpr double beatsPerBlock = blockSize / 24000.0; // 120 BPM at 48 kHz
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    std::vector<Struck> struck;
+    bool recording = false;
+
+    // Keys: a chord held for about 1.5 s, 0.75 s of silence, another chord held, a short tail.
+    const struct
+    {
+        int block, offset;
+        bool on;
+        std::vector<int> notes;
+    } keys[] { { 4, 100, true, { 60, 64, 67 } },
+               { 144, 37, false, { 60, 64, 67 } },
+               { 214, 300, true, { 62, 65, 69 } },
+               { 354, 411, false, { 62, 65, 69 } } };
+    constexpr int takeFrom = 2, takeTo = 380, blocks = 400;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        if (block == takeFrom)
+        {
+            proc.drainTake();
+            proc.takeEvents.clear();
+            proc.takeRunning = true;
+            proc.takeFromHarp = fromHarp;
+            (fromHarp ? proc.harpEngine.takeArmed : proc.towerEngine.takeArmed).exchange (true);
+            recording = true;
+        }
+        if (block == takeTo)
+        {
+            proc.stopTake();
+            recording = false;
+        }
+
+        juce::MidiBuffer midi;
+        for (const auto& k : keys)
+            if (k.block == block)
+                for (int note : k.notes)
+                    midi.addEvent (k.on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100)
+                                        : juce::MidiMessage::noteOff (1, note),
+                                   k.offset);
+
+        proc.processBlock (audio, midi);
+        if (recording)
+            for (const auto event : midi)
+                if (const auto m = event.getMessage(); m.isNoteOn())
+                    struck.push_back ({ (std::int64_t) block * blockSize + event.samplePosition, m.getNoteNumber(),
+                                        m.getChannel(), m.getVelocity() });
+
+        head.ppq += beatsPerBlock;
+        if (head.ppq >= 4.0)
+            head.ppq -= 4.0; // the host loops its first bar: back at blocks 94 and 281, while keys are held
+        if (block % 10 == 9)
+            static_cast<juce::Timer&> (proc).timerCallback();
+    }
+    return struck;
+}
+} // namespace
+
+/** Every instrument and mode, in the app, in a stopped host and in a looping one: the take, written
+    as its file and read back, holds the note-ons that left the blocks in their order, spaced as
+    the blocks spaced them. Between the two chords every clock of an engine may stop and start
+    again at 0, and the looping host jumps back a bar while each chord is held. */
+TEST_F (TakeEvents, ATakeKeepsTheOrderAndSpacingOfEveryNoteInEveryMode)
+{
+    using namespace keld::rowandel;
+    namespace take = keld::tarn::take;
+    constexpr double samplesPerBeat = 24000.0;
+
+    const struct
+    {
+        const char* name;
+        int instrument;
+        std::vector<std::pair<int, float>> harpRows;
+    } modes[] {
+        { "THE TOWER", keld::tarn::instrumentTower, {} },
+        { "THE HARP, RUN on", keld::tarn::instrumentHarp, { { rowRun, 1.0f } } },
+        { "THE HARP, RUN off", keld::tarn::instrumentHarp, {} },
+        { "TOWER INTO HARP", keld::tarn::instrumentTowerIntoHarp, {} },
+        { "two hands", keld::tarn::instrumentHarp, { { rowHandsOn, 1.0f }, { rowHandsSplit, 1.0f } } },
+        { "canon", keld::tarn::instrumentHarp, { { rowCanonOn, 1.0f } } },
+    };
+    const struct
+    {
+        const char* name;
+        Transport transport;
+    } transports[] { { "in the app", Transport::app },
+                     { "in a stopped host", Transport::hostStopped },
+                     { "in a playing host that loops", Transport::hostLooping } };
+
+    for (const auto& mode : modes)
+        for (const auto& where : transports)
+        {
+            SCOPED_TRACE (juce::String (mode.name) + ", " + where.name);
+
+            const bool app = where.transport == Transport::app;
+            juce::AudioProcessor::setTypeOfNextNewPlugin (app ? juce::AudioProcessor::wrapperType_Standalone
+                                                              : juce::AudioProcessor::wrapperType_Undefined);
+            proc = std::make_unique<KeldTarnProcessor>();
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+            HostHead head;
+            head.playing = where.transport == Transport::hostLooping;
+            head.ppq = 2.0;
+            if (! app)
+                proc->setPlayHead (&head);
+            setRow (proc->towerParams[keld::tarn::rowInstrument], (float) mode.instrument);
+            setRow (proc->towerParams[keld::tarn::rowTempo], 120.0f);
+            for (const auto& [row, value] : mode.harpRows)
+                setRow (proc->harpParams[(size_t) row], value);
+            proc->prepareToPlay (48000.0, 512);
+
+            const auto struck = playTwoChords (*proc, head, mode.instrument != keld::tarn::instrumentTower);
+            proc->setPlayHead (nullptr);
+            ASSERT_GE (struck.size(), 12u) << "both chords played";
+            ASSERT_LT (struck.front().sample, 144 * 512) << "the first chord played";
+            ASSERT_GT (struck.back().sample, 214 * 512) << "the second chord played";
+            EXPECT_EQ (proc->takeTempo, 120.0);
+
+            // The take itself: its note-ons in the order they left, each as far from the first as
+            // the blocks put it, to the sample.
+            std::vector<TakeEvent> ons;
+            for (const auto& e : proc->takeEvents)
+                if (e.on)
+                    ons.push_back (e);
+            const auto inTheTake = firstMismatch (struck, ons.size(), [&] (size_t i)
+            {
+                const auto sample = struck[0].sample + sampleSpan (ons[i].beat - ons[0].beat, samplesPerBeat);
+                return Struck { sample, ons[i].note, ons[i].channel, ons[i].velocity };
+            });
+            EXPECT_EQ (inTheTake, "");
+
+            // Its file read back: the same notes in the same order, each on the tick its sample
+            // rounds to.
+            const auto seq = keld::test::readTake (take::fileBytes (proc->takeEvents, proc->takeTempo));
+            EXPECT_EQ (keld::test::noteFaults (seq), std::vector<juce::String> {});
+            std::vector<const juce::MidiMessage*> fileOns;
+            for (const auto* held : seq)
+                if (held->message.isNoteOn())
+                    fileOns.push_back (&held->message);
+            const double barStart = take::spanOf (proc->takeEvents).barStart;
+            const auto inTheFile = firstMismatch (struck, fileOns.size(), [&] (size_t i)
+            {
+                const double beat = ons[0].beat + (double) (struck[i].sample - struck[0].sample) / samplesPerBeat;
+                const double tick = fileOns[i]->getTimeStamp();
+                const bool onItsTick = tick == std::round ((beat - barStart) * take::ticksPerBeat);
+                return Struck { onItsTick ? struck[i].sample : -1, fileOns[i]->getNoteNumber(), fileOns[i]->getChannel(),
+                                fileOns[i]->getVelocity() };
+            });
+            EXPECT_EQ (inTheFile, "");
+        }
 }

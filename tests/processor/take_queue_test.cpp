@@ -177,3 +177,34 @@ TEST (TakeSwitch, TurnsOnOnceAndAgainAfterASwitchOff)
         ++i;
     }
 }
+
+TEST (TakeClock, CountsTheProcessorsSamplesFromTheTakesStartAtEachBlocksTempo)
+{
+    // The take starts on beat 6.5 at the processor's sample 1000, at 120 BPM and 48 kHz; the tempo
+    // doubles for two blocks and falls back. Blocks of any length; a later block's sample too.
+    const struct
+    {
+        std::int64_t blockSample;
+        double samplesPerBeat;
+        std::int64_t offset;
+        double beat;
+    } blocks[] {
+        { 1000, 24000.0, 0, 6.5 },
+        { 1000, 24000.0, 36000, 8.0 },    // a note's end in a later block
+        { 1512, 24000.0, 11488, 7.0 },
+        { 49000, 24000.0, 0, 8.5 },
+        { 73000, 12000.0, 6000, 10.0 },   // the new tempo goes on from beat 9.5
+        { 85000, 12000.0, 0, 10.5 },
+        { 97000, 24000.0, 24000, 12.5 },  // back to the first tempo from beat 11.5
+    };
+
+    keld::TakeClock clock;
+    clock.enterBlock (blocks[0].blockSample);
+    clock.start (6.5, 24000.0);
+    for (const auto& b : blocks)
+    {
+        clock.enterBlock (b.blockSample);
+        clock.follow (b.samplesPerBeat);
+        EXPECT_DOUBLE_EQ (clock.beatAt (b.offset), b.beat) << b.blockSample << " + " << b.offset;
+    }
+}

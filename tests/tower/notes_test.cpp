@@ -425,8 +425,11 @@ TEST_F (NoteOutput, AFullHoldOverQueueRingsAtTheBlocksLastSample)
 
 TEST_F (NoteOutput, NotesAndNoteOffsAreRecordedWhileTakeIsActive)
 {
+    // On the take's clock (beat 8 at this block's first sample), not on the tower's beats.
     engine->takeActive = true;
-    engine->blockStartBeat = 8.0;
+    engine->takeClock.enterBlock (96000);
+    engine->takeClock.start (8.0, 24000.0);
+    engine->blockStartBeat = 0.0;
     engine->ringNote (0, 60, 99, 3, 240, 100, values);
     engine->noteOff (engine->active[0], 480);
 
