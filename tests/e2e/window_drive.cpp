@@ -131,22 +131,6 @@ bool pixelsChange (const WindowRig& rig, juce::Rectangle<int> area, const std::v
     return WindowRig::waitUntil ([&] { return keld::e2e::differ (before, rig.grab (area), share); });
 }
 
-/** The pixels of `area` once the window has finished drawing there: two grabs a quarter of a
-    second apart agree. Fails when they keep changing. */
-std::vector<juce::uint32> restingPixels (const WindowRig& rig, juce::Rectangle<int> area)
-{
-    auto last = rig.grab (area);
-    if (! WindowRig::waitUntil ([&] {
-            pause (0.2);
-            auto now = rig.grab (area);
-            const bool same = ! keld::e2e::differ (last, now, 1.0e-9);
-            last = std::move (now);
-            return same;
-        }))
-        fail ("the pixels at " + area.toString() + " never came to rest");
-    return last;
-}
-
 /** The control `name` once its value has stopped moving: the same for a whole second (a turn's
     last events may still be on their way to a busy window when its first has shown). */
 Control resting (const WindowRig& rig, const juce::String& name)
@@ -446,25 +430,49 @@ int main()
 
     step ("a lane step drawn on the harp page, taken back by UNDO");
     {
+        // The page is compared once drawn: a busy window may list a page's controls a while before
+        // its pixels show it.
+        const auto area = viewArea (rig.window());
+        pixels = rig.grab (area);
         check (clickUntil (rig, "HARP", [] (const WindowState& s) { return s.view == "harp"; }),
                "the harp page is in front");
-        check (clickUntil (rig, "LANES", [] (const WindowState& s) { return s.find ("lanes") != nullptr; }),
-               "the LANES page shows");
-        const auto lanes = need (rig, "lanes").bounds;
         rig.moveAway();
-        // Step 5 of the NOTE lane (the window is at 100 %: the view's cells start 149 px in, 40 px down,
-        // 21 px high, a 32nd of the width less 164 px wide). Only that cell is compared: the playing
-        // step's marks move elsewhere while the harp's clock runs.
+        check (pixelsChange (rig, area, pixels, 0.05), "the window shows the harp page");
+        if (need (rig, "LANES").value != "1")
+        {
+            pixels = rig.grab (area);
+            check (clickUntil (rig, "LANES", [] (const WindowState& s) { return s.find ("LANES")->value == "1"; }),
+                   "the LANES page is chosen");
+            rig.moveAway();
+            check (pixelsChange (rig, area, pixels, 0.05), "the window shows the LANES page");
+        }
+        const auto lanes = need (rig, "lanes").bounds;
+        // Steps 5 and 6 of the NOTE lane (the window is at 100 %: the view's cells start 149 px in,
+        // 40 px down, 21 px high, a 32nd of the width less 164 px wide). An empty step looks like its
+        // empty neighbour; a drawn one shows its note instead. Only these cells are compared: the
+        // playing step's marks move elsewhere while the harp's clock runs.
         const float stepWidth = (float) (lanes.getWidth() - 164) / 32.0f;
-        const auto cell = juce::Rectangle<int> (lanes.getX() + 149 + (int) (4 * stepWidth) + 3, lanes.getY() + 42,
-                                                (int) stepWidth - 6, 17);
-        pixels = restingPixels (rig, cell);
-        const auto drawn = [&] (const WindowState&) { return keld::e2e::differ (pixels, rig.grab (cell), 0.1); };
+        const auto cellOf = [&] (int index)
+        {
+            return juce::Rectangle<int> (lanes.getX() + 149 + (int) std::lround (index * stepWidth) + 3, lanes.getY() + 42,
+                                         (int) stepWidth - 6, 17);
+        };
+        const auto cell = cellOf (4), neighbour = cellOf (5);
+        const auto shareUnlike = [&]
+        {
+            const auto a = rig.grab (cell), b = rig.grab (neighbour);
+            size_t different = 0;
+            for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+                different += a[i] != b[i] ? 1 : 0;
+            return a.empty() ? 1.0 : (double) different / (double) a.size();
+        };
+        const auto empty = [&] (const WindowState&) { return shareUnlike() < 0.05; };
+        const auto drawn = [&] (const WindowState&) { return shareUnlike() >= 0.1; };
+        check (rig.waitFor (empty), "step 5 shows empty, as step 6 does");
         check (clickAtUntil (rig, "the lane's step", [&] { return cell.getCentre(); }, drawn),
                "the lane shows the drawn step");
         rig.moveAway();
-        check (clickUntil (rig, "undo", [&] (const WindowState&) { return ! keld::e2e::differ (pixels, rig.grab (cell), 0.05); }),
-               "UNDO takes the step back");
+        check (clickUntil (rig, "undo", empty), "UNDO takes the step back");
         check (clickUntil (rig, "TOWER", [] (const WindowState& s) { return s.view == "tower"; }),
                "the tower view is back");
     }
