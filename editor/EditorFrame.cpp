@@ -44,8 +44,8 @@ const IconKeyText iconKeys[] = {
       "RANDOM: pick what changes (BELLS, METHODS, CARDS, RINGERS, ROPE, TOWN) and how much, then ROLL. ORIGINAL "
       "takes you back",
       100000, [] (Editor& e) { e.toggleRandomDock(); } },
-    { &Editor::undoKey, "UNDO (cmd-Z)", -1, [] (Editor& e) { e.processorRef.undoManager.undo(); } },
-    { &Editor::redoKey, "REDO (cmd-shift-Z)", -1, [] (Editor& e) { e.processorRef.undoManager.redo(); } },
+    { &Editor::undoKey, "UNDO (cmd-Z)", -1, [] (Editor& e) { e.processorRef.undoStep(); } },
+    { &Editor::redoKey, "REDO (cmd-shift-Z)", -1, [] (Editor& e) { e.processorRef.redoStep(); } },
     { &Editor::historyKey, "HISTORY: every change, newest at the top; click one to go back to it", -1,
       [] (Editor& e) { e.toggleHistory(); } },
     { &Editor::resetKey,

@@ -24,9 +24,9 @@ struct KeyAction
 void escape (Editor& editor);
 
 const KeyAction keyActions[] = {
-    { 'z', Mods::commandModifier, [] (Editor& e) { e.processorRef.undoManager.undo(); } },
-    { 'z', Mods::commandModifier | Mods::shiftModifier, [] (Editor& e) { e.processorRef.undoManager.redo(); } },
-    { 'y', Mods::commandModifier, [] (Editor& e) { e.processorRef.undoManager.redo(); } },
+    { 'z', Mods::commandModifier, [] (Editor& e) { e.processorRef.undoStep(); } },
+    { 'z', Mods::commandModifier | Mods::shiftModifier, [] (Editor& e) { e.processorRef.redoStep(); } },
+    { 'y', Mods::commandModifier, [] (Editor& e) { e.processorRef.redoStep(); } },
     { juce::KeyPress::escapeKey, 0, escape },
 };
 

@@ -133,6 +133,13 @@ public:
         Message thread. */
     void setHarpParameterPlain (int index, float value);
 
+    /** UNDO and REDO as the window's keys and shortcuts do them. Parameter moves the tree has not
+        recorded yet (a controller's, announced but waiting for the tree's timer) are recorded
+        first, in the step that is open: recorded after the undo they would be a new step, which
+        wipes the steps to redo. True when there was a step to undo or redo. Message thread. */
+    bool undoStep();
+    bool redoStep();
+
     /** Moves waiting take events from both engines' queues into the take list as far as a take
         is running, and adds what the recorded engine's queue dropped to `takeDropped`; everything
         else they hold is thrown away. Message thread. */

@@ -176,3 +176,22 @@ void KeldTarnProcessor::setHarpParameterPlain (int index, float value)
     // Recorded now, in the transaction the caller has open.
     flushParametersToUndo();
 }
+
+//==============================================================================
+bool KeldTarnProcessor::undoStep()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    flushParametersToUndo();
+    return undoManager.undo();
+}
+
+bool KeldTarnProcessor::redoStep()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // A move made after the undo and still waiting in the tree is newer than the steps to redo:
+    // recorded now it wipes them, as it would a moment later on the tree's timer.
+    flushParametersToUndo();
+    return undoManager.redo();
+}

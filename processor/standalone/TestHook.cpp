@@ -101,6 +101,20 @@ void listControls (const KeldTarnEditor& editor, juce::Component& c, juce::Strin
     for (auto* child : c.getChildren())
         listControls (editor, *child, out);
 }
+/** The windows of their own that show besides the main one (a popup menu, a submenu): their
+    component's name ("menu" for a menu), kind "popup" and screen rectangle. */
+void listPopups (const juce::Component& mainWindow, juce::String& out)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* c = desktop.getComponent (i);
+        if (c == nullptr || c == &mainWindow || ! c->isShowing())
+            continue;
+        const auto name = c->getName().isNotEmpty() ? c->getName() : juce::String ("popup");
+        out << oneLine (name) << "\tpopup\t" << rectangleText (c->getScreenBounds()) << "\t\t\t\n";
+    }
+}
 } // namespace
 
 std::unique_ptr<TestHook> TestHook::startIfAsked (juce::Component& window)
@@ -154,6 +168,7 @@ void TestHook::timerCallback()
     }
     for (auto* child : editor->getChildren())
         listControls (*editor, *child, controls);
+    listPopups (*window, controls);
     write ("controls", controls, lastControls);
 }
 

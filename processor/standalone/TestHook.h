@@ -13,7 +13,9 @@ namespace keld::standalone
       "controls"  one line per control of the editor that shows: its name, its kind, its screen
                   rectangle (x y w h), its value and its text, tab-separated; and a first line
                   "editor" with the editor's screen rectangle, the skin, the view in front and what is open
-                  over it (random, reset, history, thanks), and its native window.
+                  over it (random, reset, history, thanks), and its native window; then one line
+                  of kind "popup" per window of its own that shows besides the main one (a popup
+                  menu is named "menu").
     Each file is written whole under another name and then renamed, so a reader never sees half a
     file. Without the variable the application makes no hook and writes nothing. */
 class TestHook final : private juce::Timer

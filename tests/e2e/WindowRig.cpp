@@ -58,6 +58,14 @@ const Control* WindowState::find (const juce::String& name) const
     return nullptr;
 }
 
+bool WindowState::menuOpen() const
+{
+    for (const auto& c : controls)
+        if (c.kind == "popup" && c.name == "menu")
+            return true;
+    return false;
+}
+
 bool Process::running() const
 {
     return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0;
@@ -332,6 +340,17 @@ bool WindowRig::waitFor (const std::function<bool (const WindowState&)>& conditi
     return false;
 }
 
+bool WindowRig::waitUntil (const std::function<bool()>& condition, double seconds)
+{
+    for (int i = 0; i < (int) (seconds * 20); ++i)
+    {
+        if (condition())
+            return true;
+        pause (0.05);
+    }
+    return false;
+}
+
 juce::String WindowRig::waitForStatus (juce::int64 since, double seconds) const
 {
     for (int i = 0; i < (int) (seconds * 20); ++i)
@@ -345,19 +364,37 @@ juce::String WindowRig::waitForStatus (juce::int64 since, double seconds) const
 }
 
 //==================================================================================================
+juce::StringArray WindowRig::moveTo (juce::Point<int> at) const
+{
+    // xdotool's --sync waits for the pointer to leave where it was: when it is there already, it
+    // waits many seconds for a motion that never comes.
+    ::Window rootWindow = 0, child = 0;
+    int x = -1, y = -1, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    const bool there = display != nullptr
+                       && XQueryPointer (display, DefaultRootWindow (display), &rootWindow, &child, &x, &y, &wx, &wy, &mask)
+                       && juce::Point<int> (x, y) == at;
+    juce::StringArray command { "xdotool", "mousemove" };
+    if (! there)
+        command.add ("--sync");
+    command.addArray ({ juce::String (at.x), juce::String (at.y) });
+    return command;
+}
+
 void WindowRig::click (juce::Point<int> at, int button)
 {
     // A player's click holds the button down for a moment; a press and release in the same instant
     // is lost by the window about one time in three.
-    run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "sleep", "0.1", "mousedown",
-           juce::String (button), "sleep", "0.08", "mouseup", juce::String (button) });
+    auto command = moveTo (at);
+    command.addArray ({ "sleep", "0.1", "mousedown", juce::String (button), "sleep", "0.08", "mouseup", juce::String (button) });
+    run (command);
     pause (0.2);
 }
 
 void WindowRig::drag (juce::Point<int> from, juce::Point<int> to)
 {
-    juce::StringArray command { "xdotool", "mousemove", "--sync", juce::String (from.x), juce::String (from.y),
-                                "sleep", "0.1", "mousedown", "1" };
+    auto command = moveTo (from);
+    command.addArray ({ "sleep", "0.1", "mousedown", "1" });
     for (int k = 1; k <= 10; ++k)
     {
         const auto p = from + (to - from) * k / 10;
@@ -370,8 +407,9 @@ void WindowRig::drag (juce::Point<int> from, juce::Point<int> to)
 
 void WindowRig::wheel (juce::Point<int> at, bool up, int notches)
 {
-    run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "sleep", "0.1", "click",
-           "--repeat", juce::String (notches), "--delay", "60", up ? "4" : "5" });
+    auto command = moveTo (at);
+    command.addArray ({ "sleep", "0.1", "click", "--repeat", juce::String (notches), "--delay", "60", up ? "4" : "5" });
+    run (command);
     pause (0.2);
 }
 
@@ -386,7 +424,7 @@ void WindowRig::keys (const juce::String& keyList)
 
 void WindowRig::moveAway()
 {
-    run ({ "xdotool", "mousemove", "--sync", "5", "5" });
+    run (moveTo ({ 5, 5 }));
 }
 
 std::vector<juce::uint32> WindowRig::grab (juce::Rectangle<int> area) const
@@ -447,10 +485,11 @@ bool WindowRig::dropFile (const juce::File& file, juce::Point<int> at)
     const auto uri = ("file://" + file.getFullPathName() + "\r\n").toStdString();
     bool finished = false, dropped = false, served = false;
 
-    // Serves the selection the target asks for, and notes its answers, for up to `seconds`.
-    const auto serve = [&] (double seconds)
+    // Serves the selection the target asks for, and notes its answers, until `done` or for up to
+    // `seconds`.
+    const auto serve = [&] (double seconds, const bool& done)
     {
-        for (int i = 0; i < (int) (seconds * 100) && ! finished; ++i)
+        for (int i = 0; i < (int) (seconds * 100) && ! done; ++i)
         {
             while (XPending (display) > 0)
             {
@@ -488,12 +527,12 @@ bool WindowRig::dropFile (const juce::File& file, juce::Point<int> at)
 
     send ("XdndEnter", 3L << 24, (long) uriList, 0, 0);
     send ("XdndPosition", 0, ((long) at.x << 16) | (long) at.y, CurrentTime, (long) atom ("XdndActionCopy"));
-    serve (2.0);
+    serve (10.0, served); // a window busy elsewhere asks late
     if (served)
     {
         send ("XdndDrop", 0, CurrentTime, 0, 0);
         dropped = true;
-        serve (3.0);
+        serve (10.0, finished);
     }
     XDestroyWindow (display, source);
     XFlush (display);

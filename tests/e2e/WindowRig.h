@@ -33,6 +33,8 @@ struct WindowState
 
     /** The first showing control named `name` (or whose text is `name`), or none. */
     const Control* find (const juce::String& name) const;
+    /** Whether a popup menu of the application shows. */
+    bool menuOpen() const;
 };
 
 /** A running process of the rig's (Xvfb, jackd, the application). */
@@ -74,6 +76,8 @@ public:
     bool waitFor (const std::function<bool (const WindowState&)>& condition, double seconds = 8.0) const;
     /** Waits for a new status (its stamp moved past `since`) and returns it, or none in time. */
     juce::String waitForStatus (juce::int64 since, double seconds = 8.0) const;
+    /** Waits up to `seconds` for `condition` alone (the hook is not read), each 50 ms. */
+    static bool waitUntil (const std::function<bool()>& condition, double seconds = 8.0);
 
     // Input, through xdotool.
     void click (juce::Point<int> at, int button = 1);
@@ -96,6 +100,8 @@ public:
 
 private:
     bool run (const juce::StringArray& command) const;
+    /** The xdotool command that moves the pointer to `at` and waits until it is there. */
+    juce::StringArray moveTo (juce::Point<int> at) const;
     Process spawn (const juce::StringArray& command, const juce::StringPairArray& extraEnvironment,
                    const juce::File& log) const;
     void writeDeviceSetup() const;

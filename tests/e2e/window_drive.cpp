@@ -3,11 +3,18 @@
 // manager drops it. After every action it checks what a player would see: the window's pixels
 // where the action shows, and the status line and the controls through the application's own test
 // hook. It prints every step and stops at the first one that does not take effect.
+//
+// No step counts on time alone: every action waits (with a deadline) for an effect it can see
+// before the next begins, so that the drive passes on a machine busy with other work: a menu shows
+// before its keys go, a knob's value has come to rest before it is read, pixels are compared once
+// the window drew them, and a setting is on disk before the application quits.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "e2e/WindowRig.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -44,9 +51,14 @@ extern "C" void onSignal (int signalNumber)
     _exit (128 + signalNumber);
 }
 
+const double startedAt = juce::Time::getMillisecondCounterHiRes();
+
+/** Seconds since the drive started, for the log. */
+double elapsed() { return (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0; }
+
 void step (const juce::String& name)
 {
-    std::printf ("[%2d] %s\n", ++stepNumber, name.toRawUTF8());
+    std::printf ("[%2d] %s  (at %.1f s)\n", ++stepNumber, name.toRawUTF8(), elapsed());
     std::fflush (stdout);
 }
 
@@ -54,7 +66,7 @@ void check (bool ok, const juce::String& what)
 {
     if (! ok)
         fail (what);
-    std::printf ("     ok: %s\n", what.toRawUTF8());
+    std::printf ("     ok: %s  (%.1f s)\n", what.toRawUTF8(), elapsed());
     std::fflush (stdout);
 }
 
@@ -80,22 +92,30 @@ Control need (const WindowRig& rig, const juce::String& name)
 
 juce::Point<int> centre (const Control& c) { return c.bounds.getCentre(); }
 
-/** Clicks `name` until `done` holds: a second click only when the first left no trace at all in
-    time (an X server under load may lose a click that arrives while the window is busy). */
-bool clickUntil (WindowRig& rig, const juce::String& name, const std::function<bool (const WindowState&)>& done)
+/** How long one action may take to show before it counts as lost (a loaded machine draws late). */
+constexpr double actionSeconds = 8.0;
+
+/** Clicks at `at` (found anew by `where` before each click) until `done` holds: a second click
+    only when the first left no trace at all in time (an X server under load may lose a click that
+    arrives while the window is busy). */
+bool clickAtUntil (WindowRig& rig, const juce::String& what, const std::function<juce::Point<int>()>& where,
+                   const std::function<bool (const WindowState&)>& done)
 {
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        const auto before = need (rig, name);
-        rig.click (before.bounds.getCentre());
-        if (rig.waitFor (done, 6.0))
+        rig.click (where());
+        if (rig.waitFor (done, actionSeconds))
             return true;
-        const auto after = need (rig, name);
-        std::printf ("     (the click on %s left no trace: once more; its value %s -> %s, view %s, status %s)\n",
-                     name.toRawUTF8(), before.value.toRawUTF8(), after.value.toRawUTF8(),
+        std::printf ("     (the click on %s left no trace: once more; view %s, status %s)\n", what.toRawUTF8(),
                      rig.window().view.toRawUTF8(), rig.status().toRawUTF8());
     }
     return false;
+}
+
+/** Clicks the control `name` until `done` holds (see clickAtUntil). */
+bool clickUntil (WindowRig& rig, const juce::String& name, const std::function<bool (const WindowState&)>& done)
+{
+    return clickAtUntil (rig, name, [&] { return centre (need (rig, name)); }, done);
 }
 
 /** The part of the window under the header (the view: the tower's or the harp page). */
@@ -104,21 +124,58 @@ juce::Rectangle<int> viewArea (const WindowState& w)
     return w.editor.withTrimmedTop (w.editor.getHeight() / 10);
 }
 
+/** Waits until the pixels in `area` differ from `before` in at least `share` of them. */
+bool pixelsChange (const WindowRig& rig, juce::Rectangle<int> area, const std::vector<juce::uint32>& before,
+                   double share)
+{
+    return WindowRig::waitUntil ([&] { return keld::e2e::differ (before, rig.grab (area), share); });
+}
+
+/** The control `name` once its value has stopped moving: the same for a whole second (a turn's
+    last events may still be on their way to a busy window when its first has shown). */
+Control resting (const WindowRig& rig, const juce::String& name)
+{
+    auto last = need (rig, name);
+    int same = 0;
+    if (! WindowRig::waitUntil ([&] {
+            const auto now = need (rig, name);
+            same = now.value == last.value ? same + 1 : 0;
+            last = now;
+            return same >= 20;
+        }, 3 * actionSeconds))
+        fail (name + " never came to rest: " + last.text);
+    return last;
+}
+
+bool near (const juce::String& value, const juce::String& expected)
+{
+    return std::abs (value.getDoubleValue() - expected.getDoubleValue()) < 1.0e-4;
+}
+
 /** Clicks `name` and waits for a status that starts with `expected` (checked); clicks once more
     when the first click left no status at all. */
 juce::String clickForStatus (WindowRig& rig, const juce::String& name, const juce::String& expected)
 {
     const auto since = rig.statusStamp();
     rig.click (centre (need (rig, name)));
-    auto status = rig.waitForStatus (since, 6.0);
+    auto status = rig.waitForStatus (since, actionSeconds);
     if (status.isEmpty())
     {
         std::printf ("     (the click on %s left no status: once more)\n", name.toRawUTF8());
         rig.click (centre (need (rig, name)));
-        status = rig.waitForStatus (since);
+        status = rig.waitForStatus (since, actionSeconds);
     }
     check (status.startsWith (expected), "the status line says \"" + status + "\" (expected \"" + expected + "...\")");
     return status;
+}
+
+/** Opens the popup menu of `name` by a click and presses `keys` in it once it shows; checks that
+    it closed. */
+void chooseInMenu (WindowRig& rig, const juce::String& name, const juce::String& keys)
+{
+    check (clickUntil (rig, name, [] (const WindowState& w) { return w.menuOpen(); }), "the menu of " + name + " shows");
+    rig.keys (keys);
+    check (rig.waitFor ([] (const WindowState& w) { return ! w.menuOpen(); }), "the menu closed by " + keys);
 }
 
 /** A MIDI file of four bars: a chord progression of whole-bar chords. */
@@ -143,18 +200,79 @@ juce::File writeClip (const juce::File& folder)
     return out;
 }
 
-/** The notes a take file holds and how many bars of four beats it lasts (-1: no MIDI file). */
-std::pair<int, double> readTake (const juce::File& take)
+/** The note-ons start at this many different times, a 64th of a beat apart at least. */
+int distinctTimes (const std::vector<double>& sortedBeats)
 {
-    juce::FileInputStream in (take);
-    juce::MidiFile file;
-    if (! in.openedOk() || ! file.readFrom (in))
-        return { -1, 0.0 };
-    int count = 0;
-    for (int t = 0; t < file.getNumTracks(); ++t)
-        for (auto* e : *file.getTrack (t))
-            count += e->message.isNoteOn() ? 1 : 0;
-    return { count, file.getLastTimestamp() / (4.0 * file.getTimeFormat()) };
+    int n = 0;
+    for (size_t i = 0; i < sortedBeats.size(); ++i)
+        n += i == 0 || sortedBeats[i] - sortedBeats[i - 1] > 1.0 / 64.0 ? 1 : 0;
+    return n;
+}
+
+/** What a take file holds: its note-ons' times in beats and how many bars of four beats it lasts
+    (no file: `read` is false). */
+struct Take
+{
+    bool read = false;
+    std::vector<double> noteOns;
+    double bars = 0.0;
+    double bpm = 120.0;       // its first tempo
+    double beatsPlayed = 0.0; // the beats that passed between the two presses of TAKE
+};
+
+Take readTake (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+    Take take;
+    if (! in.openedOk() || ! midi.readFrom (in) || midi.getTimeFormat() <= 0)
+        return take;
+    take.read = true;
+    const double tick = 1.0 / midi.getTimeFormat();
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (auto* e : *midi.getTrack (t))
+            if (e->message.isNoteOn())
+                take.noteOns.push_back (e->message.getTimeStamp() * tick);
+    std::sort (take.noteOns.begin(), take.noteOns.end());
+    take.bars = midi.getLastTimestamp() * tick / 4.0;
+    juce::MidiMessageSequence tempos;
+    midi.findAllTempoEvents (tempos);
+    if (tempos.getNumEvents() > 0 && tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote() > 0.0)
+        take.bpm = 60.0 / tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote();
+    return take;
+}
+
+/** Presses TAKE (`key`), lets the instrument play for `seconds`, presses it again and returns the
+    new take file read back, checked to hold notes and to last no longer than it played. */
+Take recordTake (WindowRig& rig, const juce::String& key, const juce::String& recording, double seconds)
+{
+    const auto takeFiles = [&] { return rig.takesFolder().findChildFiles (juce::File::findFiles, false, "*.mid"); };
+    const auto before = takeFiles();
+    clickForStatus (rig, key, recording);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    pause (seconds); // the playing itself
+    clickForStatus (rig, key, "TAKE  |  ");
+    const auto played = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    juce::Array<juce::File> added;
+    WindowRig::waitUntil ([&] {
+        added.clear();
+        for (const auto& f : takeFiles())
+            if (! before.contains (f))
+                added.add (f);
+        return ! added.isEmpty();
+    });
+    check (added.size() == 1, "one new take file in " + rig.takesFolder().getFullPathName());
+    auto take = readTake (added[0]);
+    take.beatsPlayed = played * take.bpm / 60.0;
+    check (take.read, added[0].getFileName() + " is a MIDI file");
+    check (! take.noteOns.empty(), "the take holds " + juce::String ((int) take.noteOns.size()) + " notes");
+    // Whole bars from the bar line before the first TAKE; at most 240 BPM, a bar of 4 beats
+    // lasts at least a second.
+    check (take.bars <= std::ceil (played) + 2.0,
+           "it lasts " + juce::String (take.bars, 2) + " bars, for " + juce::String (played, 1) + " s of playing");
+    std::printf ("     (its note-ons start at %d different times over %.2f beats; %.1f beats at %.0f BPM were played)\n",
+                 distinctTimes (take.noteOns), take.noteOns.back() - take.noteOns.front(), take.beatsPlayed, take.bpm);
+    return take;
 }
 
 /** Opens a panel by its key and closes it again by the same key or by `closeKeys`; `shown` tells
@@ -163,10 +281,10 @@ void openAndClose (WindowRig& rig, const juce::String& key, const juce::String& 
                    const std::function<bool (const WindowState&)>& shown, const juce::String& closeKeys = {})
 {
     step ("open and close " + what);
-    const auto before = rig.window();
-    const auto pixels = rig.grab (viewArea (before));
+    const auto area = viewArea (rig.window());
+    const auto pixels = rig.grab (area);
     check (clickUntil (rig, key, shown), what + " shows");
-    check (keld::e2e::differ (pixels, rig.grab (viewArea (before))), "the window shows it");
+    check (pixelsChange (rig, area, pixels, 0.001), "the window shows it");
     const auto closed = [&] (const WindowState& w) { return ! shown (w); };
     if (closeKeys.isNotEmpty())
     {
@@ -186,6 +304,18 @@ bool hasText (const WindowState& w, const juce::String& text)
             return true;
     return false;
 }
+
+/** The value of `key` in the editor's settings file in the rig's home (empty when none says). */
+juce::String editorSetting (const WindowRig& rig, const juce::String& key)
+{
+    for (const auto& file : rig.home().findChildFiles (juce::File::findFiles, true, "*.settings"))
+        if (auto xml = juce::parseXML (file))
+            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+                if (value->getStringAttribute ("name") == key)
+                    return value->getStringAttribute ("val");
+    return {};
+}
+
 } // namespace
 
 int main()
@@ -208,18 +338,16 @@ int main()
     auto pixels = rig.grab (viewArea (w));
     check (clickUntil (rig, "HARP", [] (const WindowState& s) { return s.view == "harp"; }), "the harp page is in front");
     rig.moveAway();
-    pause (0.3);
-    check (keld::e2e::differ (pixels, rig.grab (viewArea (w)), 0.05), "the window shows another page");
+    check (pixelsChange (rig, viewArea (w), pixels, 0.05), "the window shows another page");
 
     step ("TOWER brings the tower view back");
     check (clickUntil (rig, "TOWER", [] (const WindowState& s) { return s.view == "tower"; }),
            "the tower view is in front");
 
     step ("the preset menu chooses a program");
-    rig.click (centre (need (rig, "preset")));
     {
         const auto since = rig.statusStamp();
-        rig.keys ("Down Down Return");
+        chooseInMenu (rig, "preset", "Down Down Return");
         const auto status = rig.waitForStatus (since);
         check (status.startsWith ("PRESET  |  "), "the status line says \"" + status + "\"");
     }
@@ -239,26 +367,23 @@ int main()
         const auto knob = need (rig, "COLOUR");
         rig.drag (centre (knob), centre (knob) + juce::Point<int> (0, -60));
         check (rig.waitFor ([&] (const WindowState& s) { return s.find ("COLOUR")->value != knob.value; }),
-               "COLOUR moved from " + knob.text + " to " + need (rig, "COLOUR").text);
+               "COLOUR moves from " + knob.text);
+        check (resting (rig, "COLOUR").value != knob.value, "COLOUR rests at " + need (rig, "COLOUR").text);
     }
 
-    step ("a knob turned by the wheel");
+    step ("a knob turned by the wheel, UNDO takes the turn back, REDO brings it again");
     {
         const auto knob = need (rig, "SPREAD");
         rig.wheel (centre (knob), true, 3);
         check (rig.waitFor ([&] (const WindowState& s) { return s.find ("SPREAD")->value != knob.value; }),
-               "SPREAD moved from " + knob.text + " to " + need (rig, "SPREAD").text);
-    }
-
-    step ("UNDO takes the wheel's turn back, REDO brings it again");
-    {
-        const auto turned = need (rig, "SPREAD");
-        rig.click (centre (need (rig, "undo")));
-        check (rig.waitFor ([&] (const WindowState& s) { return s.find ("SPREAD")->value != turned.value; }),
-               "SPREAD is back at " + need (rig, "SPREAD").text);
-        rig.click (centre (need (rig, "redo")));
-        check (rig.waitFor ([&] (const WindowState& s) { return s.find ("SPREAD")->value == turned.value; }),
-               "SPREAD is at " + turned.text + " again");
+               "SPREAD moves from " + knob.text);
+        // All three notches: the first may show while the others are still on their way.
+        const auto turned = resting (rig, "SPREAD");
+        check (turned.value != knob.value, "SPREAD rests at " + turned.text);
+        check (clickUntil (rig, "undo", [&] (const WindowState& s) { return near (s.find ("SPREAD")->value, knob.value); }),
+               "UNDO puts SPREAD back at " + knob.text + ": " + need (rig, "SPREAD").text);
+        check (clickUntil (rig, "redo", [&] (const WindowState& s) { return near (s.find ("SPREAD")->value, turned.value); }),
+               "REDO puts SPREAD at " + turned.text + " again: " + need (rig, "SPREAD").text);
     }
 
     openAndClose (rig, "random", "the RANDOM dock",
@@ -279,13 +404,17 @@ int main()
             return n;
         };
         const auto before = mine (rig.window());
-        const auto area = need (rig, "loomA").bounds;
-        rig.click ({ area.getX() + area.getWidth() / 64, area.getCentreY() });
-        check (rig.waitFor ([&] (const WindowState& s) { return mine (s) == before + 1; }), "ringer A's CARD reads MINE");
-        rig.click (centre (need (rig, "undo")));
-        check (rig.waitFor ([&] (const WindowState& s) { return mine (s) == before; }), "UNDO brings ringer A's card back");
-        rig.click (centre (need (rig, "redo")));
-        check (rig.waitFor ([&] (const WindowState& s) { return mine (s) == before + 1; }), "REDO draws it again");
+        const auto stepOfA = [&]
+        {
+            const auto area = need (rig, "loomA").bounds;
+            return juce::Point<int> (area.getX() + area.getWidth() / 64, area.getCentreY());
+        };
+        check (clickAtUntil (rig, "ringer A's loom", stepOfA, [&] (const WindowState& s) { return mine (s) == before + 1; }),
+               "ringer A's CARD reads MINE");
+        check (clickUntil (rig, "undo", [&] (const WindowState& s) { return mine (s) == before; }),
+               "UNDO brings ringer A's card back");
+        check (clickUntil (rig, "redo", [&] (const WindowState& s) { return mine (s) == before + 1; }),
+               "REDO draws it again");
     }
 
     step ("a MIDI file dropped on the window becomes the town");
@@ -293,6 +422,7 @@ int main()
         const auto clip = writeClip (rig.home());
         const auto since = rig.statusStamp();
         check (rig.dropFile (clip, need (rig, "towerPanel").bounds.getCentre()), "the window took the drop");
+        check (rig.waitFor ([] (const WindowState& s) { return s.menuOpen(); }), "the clip's menu shows");
         rig.keys ("Down Return"); // the clip menu's first use: AS TOWN
         const auto status = rig.waitForStatus (since);
         check (status.startsWith ("TOWN  |  PROGRESSION  |  4 BARS"), "the status line says \"" + status + "\"");
@@ -300,62 +430,83 @@ int main()
 
     step ("a lane step drawn on the harp page, taken back by UNDO");
     {
+        // The page is compared once drawn: a busy window may list a page's controls a while before
+        // its pixels show it.
+        const auto area = viewArea (rig.window());
+        pixels = rig.grab (area);
         check (clickUntil (rig, "HARP", [] (const WindowState& s) { return s.view == "harp"; }),
                "the harp page is in front");
-        rig.click (centre (need (rig, "LANES")));
+        rig.moveAway();
+        check (pixelsChange (rig, area, pixels, 0.05), "the window shows the harp page");
+        if (need (rig, "LANES").value != "1")
+        {
+            pixels = rig.grab (area);
+            check (clickUntil (rig, "LANES", [] (const WindowState& s) { return s.find ("LANES")->value == "1"; }),
+                   "the LANES page is chosen");
+            rig.moveAway();
+            check (pixelsChange (rig, area, pixels, 0.05), "the window shows the LANES page");
+        }
         const auto lanes = need (rig, "lanes").bounds;
-        rig.moveAway();
-        pause (0.5);
-        // Step 5 of the NOTE lane (the window is at 100 %: the view's cells start 149 px in, 40 px down,
-        // 21 px high, a 32nd of the width less 164 px wide). Only that cell is compared: the playing
-        // step's marks move elsewhere while the harp's clock runs.
+        // Steps 5 and 6 of the NOTE lane (the window is at 100 %: the view's cells start 149 px in,
+        // 40 px down, 21 px high, a 32nd of the width less 164 px wide). An empty step looks like its
+        // empty neighbour; a drawn one shows its note instead. Only these cells are compared: the
+        // playing step's marks move elsewhere while the harp's clock runs.
         const float stepWidth = (float) (lanes.getWidth() - 164) / 32.0f;
-        const auto cell = juce::Rectangle<int> (lanes.getX() + 149 + (int) (4 * stepWidth) + 3, lanes.getY() + 42,
-                                                (int) stepWidth - 6, 17);
-        const auto at = cell.getCentre();
-        pixels = rig.grab (cell);
-        rig.click (at);
-        rig.moveAway();
-        check (rig.waitFor ([&] (const WindowState&) { return keld::e2e::differ (pixels, rig.grab (cell), 0.1); }),
+        const auto cellOf = [&] (int index)
+        {
+            return juce::Rectangle<int> (lanes.getX() + 149 + (int) std::lround (index * stepWidth) + 3, lanes.getY() + 42,
+                                         (int) stepWidth - 6, 17);
+        };
+        const auto cell = cellOf (4), neighbour = cellOf (5);
+        const auto shareUnlike = [&]
+        {
+            const auto a = rig.grab (cell), b = rig.grab (neighbour);
+            size_t different = 0;
+            for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+                different += a[i] != b[i] ? 1 : 0;
+            return a.empty() ? 1.0 : (double) different / (double) a.size();
+        };
+        const auto empty = [&] (const WindowState&) { return shareUnlike() < 0.05; };
+        const auto drawn = [&] (const WindowState&) { return shareUnlike() >= 0.1; };
+        check (rig.waitFor (empty), "step 5 shows empty, as step 6 does");
+        check (clickAtUntil (rig, "the lane's step", [&] { return cell.getCentre(); }, drawn),
                "the lane shows the drawn step");
-        rig.click (centre (need (rig, "undo")));
         rig.moveAway();
-        check (rig.waitFor ([&] (const WindowState&) { return ! keld::e2e::differ (pixels, rig.grab (cell), 0.05); }),
-               "UNDO takes the step back");
+        check (clickUntil (rig, "undo", empty), "UNDO takes the step back");
         check (clickUntil (rig, "TOWER", [] (const WindowState& s) { return s.view == "tower"; }),
                "the tower view is back");
     }
 
     step ("TAKE twice while the tower plays writes the take");
+    recordTake (rig, "take", "TAKE  |  RECORDING WHAT THE TOWER RINGS", 4.0);
+
+    step ("TAKE twice in TOWER INTO HARP, the harp's RUN off: the take's notes are spread in time");
     {
-        const auto before = rig.takesFolder().findChildFiles (juce::File::findFiles, false, "*.mid").size();
-        clickForStatus (rig, "take", "TAKE");
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        pause (4.0);
-        clickForStatus (rig, "take", "TAKE");
-        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-        juce::Array<juce::File> takes;
-        rig.waitFor ([&] (const WindowState&) {
-            takes = rig.takesFolder().findChildFiles (juce::File::findFiles, false, "*.mid");
-            return takes.size() > before;
-        });
-        check (takes.size() == before + 1, "one new take file in " + rig.takesFolder().getFullPathName());
-        const auto [notes, bars] = readTake (takes.getLast());
-        check (notes > 0, "the take holds " + juce::String (notes) + " notes");
-        // Whole bars from the bar line before the first TAKE; at most 240 BPM, a bar of 4 beats
-        // lasts at least a second.
-        check (bars <= std::ceil (seconds) + 2.0, "it lasts " + juce::String (bars, 2) + " bars, for "
-                                                      + juce::String (seconds, 1) + " s of playing");
+        clickForStatus (rig, "TOWER > HARP", "INSTRUMENT  |  TOWER INTO HARP");
+        // The instrument's key again turns the view to the harp page (nothing changes in the sound).
+        check (clickUntil (rig, "TOWER > HARP", [] (const WindowState& s) { return s.view == "harp"; }),
+               "the harp page is in front");
+        if (need (rig, "RUN").value != "0")
+            check (clickUntil (rig, "RUN", [] (const WindowState& s) { return s.find ("RUN")->value == "0"; }),
+                   "RUN is off");
+        check (need (rig, "RUN").value == "0", "the harp's RUN is off");
+        const auto take = recordTake (rig, "TAKE", "TAKE  |  RECORDING WHAT THE HARP PLAYS", 4.0);
+        // The hand plays the tower's chords all along: its notes spread over the beats played, not
+        // crowded into one beat.
+        const auto span = take.noteOns.back() - take.noteOns.front();
+        check (distinctTimes (take.noteOns) >= 4 && span >= take.beatsPlayed / 3.0,
+               "its note-ons are spread over " + juce::String (span, 2) + " of the " + juce::String (take.beatsPlayed, 1)
+                   + " beats played");
+        check (clickUntil (rig, "TOWER", [] (const WindowState& s) { return s.view == "tower"; }),
+               "THE TOWER again: the tower view is back");
     }
 
     step ("the view menu chooses the KELD skin");
-    rig.click (centre (need (rig, "skin")));
-    rig.keys ("Down Down Return");
+    chooseInMenu (rig, "skin", "Down Down Return");
     check (rig.waitFor ([] (const WindowState& s) { return s.skin == "KELD"; }), "the window is in KELD");
 
     step ("the view menu chooses the size 130 %");
-    rig.click (centre (need (rig, "skin")));
-    rig.keys ("Down Down Down Down Down Down Down Return");
+    chooseInMenu (rig, "skin", "Down Down Down Down Down Down Down Return");
     check (rig.waitFor ([] (const WindowState& s) { return s.editor.getWidth() == 1300; }),
            "the window is 1300 wide: " + juce::String (rig.window().editor.getWidth()));
 
@@ -364,11 +515,12 @@ int main()
     const auto colour = need (rig, "preset").text;
 
     step ("quit and start again: size, skin, page and sound come back");
-    pause (3.5); // the editor's settings are written 3 s after a change
+    check (WindowRig::waitUntil ([&] { return near (editorSetting (rig, "scale"), "1.3") && editorSetting (rig, "skin") == "0"; }),
+           "the settings file holds the size and the skin");
     check (rig.quitApp(), "the application quit cleanly");
     check (rig.startApp(), "the window shows again");
+    check (rig.waitFor ([] (const WindowState& s) { return s.editor.getWidth() == 1300; }), "the size came back");
     w = rig.window();
-    check (w.editor.getWidth() == 1300, "the size came back");
     check (w.skin == "KELD", "the skin came back");
     check (w.view == "harp", "the harp page came back");
     check (need (rig, "preset").text == colour, "the sound came back: " + colour);

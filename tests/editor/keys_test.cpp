@@ -65,6 +65,43 @@ TEST_F (Keys, UndoAndRedoWithNothingToDoAreStillHandled)
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('y', Mods::ctrlModifier, 0)));
 }
 
+TEST_F (Keys, AControllersMoveNotYetRecordedIsUndoneWithTheStepAndRedoStillWorks)
+{
+    // A learned controller moves its parameter and the tree records the move later, on its own
+    // timer. Undo and redo pressed before that must find it recorded: recorded after the undo, it
+    // would be a new step that wipes the one to redo.
+    auto& e = open();
+    auto& undo = processor().undoManager;
+    const int ctrl = Mods::ctrlModifier, shift = Mods::shiftModifier;
+    struct Case { const char* what; int code; int mods; };
+    for (const auto& redo : std::vector<Case> { { "ctrl+shift+z", 'Z', ctrl | shift }, { "ctrl+y", 'y', ctrl } })
+    {
+        SCOPED_TRACE (redo.what);
+        processor().loadFactoryPreset (0);
+        processor().apvts.copyState();
+        undo.clearUndoHistory();
+        undo.beginNewTransaction ("SWING");
+        setTower (processor(), tarn::rowSwing, 0.2f);
+        processor().apvts.copyState();
+
+        const float spread = raw (tarn::rowSpread);
+        auto* moved = processor().towerParams[(size_t) tarn::rowSpread];
+        moved->setValue (0.8f); // as the MIDI map moves it, then announces it
+        moved->sendValueChangedMessageToListeners (0.8f);
+
+        ASSERT_TRUE (e.keyPressed (juce::KeyPress ('z', Mods (ctrl), 0)));
+        processor().apvts.copyState(); // the tree's timer
+        EXPECT_NEAR (raw (tarn::rowSwing), 0.0f, 1e-6f);
+        EXPECT_NEAR (raw (tarn::rowSpread), spread, 1e-6f);
+
+        ASSERT_TRUE (e.keyPressed (juce::KeyPress (redo.code, Mods (redo.mods), 0)));
+        processor().apvts.copyState();
+        EXPECT_NEAR (raw (tarn::rowSwing), 0.2f, 1e-6f);
+        EXPECT_NEAR (raw (tarn::rowSpread), 0.8f, 1e-6f);
+        EXPECT_FALSE (undo.canRedo());
+    }
+}
+
 TEST_F (Keys, EscapeCancelsAWaitingLearnFirstThenTurnsTheHarpPageBack)
 {
     auto& e = open();
