@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The window's cost, at rest and playing: starts the built app ("build/app/KELD TARN") on a private
 # virtual display with a temporary HOME, once per case, lets it settle, then reads the process's
-# CPU time from /proc over some seconds and prints it as % of one core, twice: as the kernel's tick
-# accounting has it (/proc/PID/stat, which misses much of a program that wakes briefly many times
-# a second) and as the run time the scheduler measured for every thread of the process
-# (/proc/PID/task/*/schedstat, in nanoseconds; threads that end during the case are not counted).
+# CPU time from /proc over some seconds and prints it as % of one core, twice: as the kernel's
+# clock ticks have it (/proc/PID/stat, user and system time; the kernel scales them to the run time
+# it measured, so they agree with the second figure to within a tick) and as the run time the
+# scheduler measured for every thread of the process (/proc/PID/task/*/schedstat, in nanoseconds;
+# threads that end during the case are not counted, which the ticks do count).
 # Started by hand, never by CTest:
 #
 #   bench/window_cpu.sh [seconds per case, default 20] [build folder, default build] [idle|playing|all]
