@@ -81,7 +81,10 @@ xvfb_pids=()
 xvfb_files=()
 
 stop_virtual_displays() {
-    if [ "${#xvfb_pids[@]}" -gt 0 ]; then kill "${xvfb_pids[@]}" 2>/dev/null || true; fi
+    if [ "${#xvfb_pids[@]}" -gt 0 ]; then
+        kill "${xvfb_pids[@]}" 2>/dev/null || true
+        wait "${xvfb_pids[@]}" 2>/dev/null || true
+    fi
     if [ "${#xvfb_files[@]}" -gt 0 ]; then rm -f "${xvfb_files[@]}"; fi
     xvfb_pids=()
     xvfb_files=()
