@@ -81,8 +81,13 @@ xvfb_pids=()
 xvfb_files=()
 
 stop_virtual_displays() {
-    if [ "${#xvfb_pids[@]}" -gt 0 ]; then kill "${xvfb_pids[@]}" 2>/dev/null || true; fi
+    if [ "${#xvfb_pids[@]}" -gt 0 ]; then
+        kill "${xvfb_pids[@]}" 2>/dev/null || true
+        wait "${xvfb_pids[@]}" 2>/dev/null || true
+    fi
     if [ "${#xvfb_files[@]}" -gt 0 ]; then rm -f "${xvfb_files[@]}"; fi
+    xvfb_pids=()
+    xvfb_files=()
 }
 
 # Starts $1 displays and writes CTest's list of them (its "displays" resource, ids
@@ -156,11 +161,16 @@ case "$command" in
         install_missing_packages
         install_typefaces
         configure_and_build
+        # The benchmarks that open a window do so on a virtual display of their own, never on the
+        # desktop this was started from (without DISPLAY the framework would try display :0).
+        start_virtual_displays 1
+        bench_display=":$(head -n 1 "${xvfb_files[0]}")"
         for b in "$build_dir"/bench/*_bench; do
             [ -x "$b" ] || continue
             echo "== $(basename "$b")"
-            "$b" --benchmark_counters_tabular=true
+            DISPLAY="$bench_display" "$b" --benchmark_counters_tabular=true
         done
+        stop_virtual_displays
         ;;
     tsan)
         install_missing_packages

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace
@@ -85,7 +86,9 @@ void playingTickRepaint (benchmark::State& state)
 BENCHMARK (playingTickRepaint)->ArgsProduct ({ { 1000, 1750 }, { 0, 1 } })->ArgNames ({ "width", "space" })->Unit (benchmark::kMicrosecond);
 
 /** One tick of the editor's poll: with 33 ms of music played since the last (range 1), or with
-    nothing changed (range 0). */
+    nothing changed (range 0). Only the poll is timed, by the steady clock around it: pausing the
+    library's timer for the music instead read the thread's CPU clock twice within each timed tick,
+    a system call that on this machine costs more than the poll itself (about 1.5 us a read). */
 void pollTick (benchmark::State& state)
 {
     const bool playingMusic = state.range (0) != 0;
@@ -97,16 +100,15 @@ void pollTick (benchmark::State& state)
     for (auto _ : state)
     {
         if (playingMusic)
-        {
-            state.PauseTiming();
             for (int b = 0; b < 3; ++b)
                 p.processBlock (audio, midi);
-            state.ResumeTiming();
-        }
+        const auto start = std::chrono::steady_clock::now();
         editor.timerCallback();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime (std::chrono::duration<double> (end - start).count());
     }
 }
-BENCHMARK (pollTick)->Arg (0)->Arg (1)->ArgName ("playing")->Unit (benchmark::kMicrosecond);
+BENCHMARK (pollTick)->Arg (0)->Arg (1)->ArgName ("playing")->UseManualTime()->Unit (benchmark::kMicrosecond);
 
 /** One paint of the tower panel (572 x 300 at 100 %) over six bells with 64 rows logged. */
 void towerPanelPaint (benchmark::State& state)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The window's cost, at rest and playing: starts the built app ("build/app/KELD TARN") on a private
 # virtual display with a temporary HOME, once per case, lets it settle, then reads the process's
-# CPU time from /proc over some seconds and prints it as % of one core, twice: as the kernel's tick
-# accounting has it (/proc/PID/stat, which misses much of a program that wakes briefly many times
-# a second) and as the run time the scheduler measured for every thread of the process
-# (/proc/PID/task/*/schedstat, in nanoseconds; threads that end during the case are not counted).
+# CPU time from /proc over some seconds and prints it as % of one core, twice: as the kernel's
+# clock ticks have it (/proc/PID/stat, user and system time; the kernel scales them to the run time
+# it measured, so they agree with the second figure to within a tick) and as the run time the
+# scheduler measured for every thread of the process (/proc/PID/task/*/schedstat, in nanoseconds;
+# threads that end during the case are not counted, which the ticks do count).
 # Started by hand, never by CTest:
 #
 #   bench/window_cpu.sh [seconds per case, default 20] [build folder, default build] [idle|playing|all]
@@ -55,9 +56,25 @@ start_jack() {
     JACK_DEFAULT_SERVER="$jack_name" jack_wait -w -t 10 >/dev/null 2>&1
 }
 
-# The run time of every thread of process $1 so far, in nanoseconds.
+# The run time of every thread of process $1 so far, in nanoseconds. Summed in the shell's 64-bit
+# arithmetic: awk's printf "%d" stops at 2147483647 in Debian's default awk (mawk), 2.1 s of CPU.
 run_time() {
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d", sum }'
+    local sum=0 ns rest task
+    for task in /proc/"$1"/task/*/schedstat; do
+        { read -r ns rest <"$task"; } 2>/dev/null || continue # a thread that just ended
+        sum=$((sum + ns))
+    done
+    echo "$sum"
+}
+
+# The clock ticks process $1 has used so far, user and system (fields 14 and 15 of /proc/PID/stat).
+# They are counted after the command name's closing parenthesis: the name may hold spaces, as the
+# app's ("KELD TARN") does, which shifts every field after it for a reader that splits on spaces.
+ticks_used() {
+    local stat fields
+    stat="$(cat /proc/"$1"/stat)"
+    read -r -a fields <<<"${stat##*) }" # fields[0] is field 3 (the state)
+    echo $((fields[11] + fields[12]))
 }
 
 # One case: what runs ("app" or "empty"), INSTRUMENT (0 THE TOWER, 1 THE HARP, 2 TOWER INTO HARP),
@@ -99,10 +116,10 @@ EOF
         note="  (NOT PLAYING: the app did not join the JACK server)"
     fi
 
-    t0=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
+    t0=$(ticks_used "$app_pid")
     r0=$(run_time "$app_pid")
     sleep "$seconds"
-    t1=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
+    t1=$(ticks_used "$app_pid")
     r1=$(run_time "$app_pid")
 
     if [ -n "${KELD_SHOTS:-}" ] && [ -n "$window" ]; then
