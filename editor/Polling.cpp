@@ -6,6 +6,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/PollingHelpers.h"
+#include "editor/QueuedInput.h"
 #include "processor/PluginProcessor.h"
 #include "tower/Params.h"
 #include "tower/Ringing.h"
@@ -16,6 +17,7 @@ using keld::tarn::poll::setShown;
 
 bool KeldTarnEditor::frame (double now)
 {
+    keld::tarn::ui::wakeForQueuedInput (*this);
     if (now - lastPoll < pollMs)
         return false;
     lastPoll = now;

@@ -1,0 +1,73 @@
+// A click that waits, unread, in the X client's queue takes effect at the next display frame.
+#include <gtest/gtest.h> // before the X headers, whose macros clash with its names
+
+#include <juce_core/system/juce_TargetPlatform.h>
+#if JUCE_LINUX || JUCE_BSD
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
+
+#include "editor/QueuedInput.h"
+#include "ui/UiHarness.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+/** Puts a press and release of the left button at `at` (window coordinates) back into the
+    framework's X queue, as a call that waited for the server's answer leaves them: read, queued,
+    and nothing more to read on the connection. */
+void queueClick (juce::ComponentPeer& peer, juce::Point<int> at)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    for (const int type : { ButtonRelease, ButtonPress }) // put back in front: the press comes out first
+    {
+        XEvent event {};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = (::Window) peer.getNativeHandle();
+        event.xbutton.x = at.x;
+        event.xbutton.y = at.y;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        event.xbutton.time = juce::Time::getMillisecondCounter();
+        XPutBackEvent (display, &event);
+    }
+}
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+} // namespace
+
+TEST (QueuedInput, AClickWaitingInTheQueueTakesEffectAtTheNextFrame)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    if (! keld::test::ui::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    juce::TextButton button ("KEY");
+    int clicks = 0;
+    button.onClick = [&] { ++clicks; };
+    button.setBounds (100, 100, 120, 40);
+    button.addToDesktop (0);
+    button.setVisible (true);
+    pump (300); // mapped, drawn, all its events read
+
+    auto* peer = button.getPeer();
+    ASSERT_NE (peer, nullptr);
+    queueClick (*peer, { 60, 20 });
+    pump (300);
+    ASSERT_EQ (clicks, 0) << "nothing on the connection: the click waits in the queue";
+
+    keld::tarn::ui::wakeForQueuedInput (button);
+    pump (300);
+    EXPECT_EQ (clicks, 1);
+
+    keld::tarn::ui::wakeForQueuedInput (button); // nothing waits: nothing happens
+    pump (100);
+    EXPECT_EQ (clicks, 1);
+}
+#endif
