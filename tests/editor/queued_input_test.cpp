@@ -54,7 +54,16 @@ TEST (QueuedInput, AClickWaitingInTheQueueTakesEffectAtTheNextFrame)
     button.setBounds (100, 100, 120, 40);
     button.addToDesktop (0);
     button.setVisible (true);
-    pump (300); // mapped, drawn, all its events read
+    // Mapped and drawn, and every event about that read (some of them may have been left in the
+    // queue by the framework's own calls: the fault itself).
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    pump (300);
+    for (int i = 0; i < 40 && XEventsQueued (display, QueuedAlready) > 0; ++i)
+    {
+        keld::tarn::ui::wakeForQueuedInput (button);
+        pump (50);
+    }
+    ASSERT_EQ (XEventsQueued (display, QueuedAlready), 0);
 
     auto* peer = button.getPeer();
     ASSERT_NE (peer, nullptr);
