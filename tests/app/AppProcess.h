@@ -80,18 +80,23 @@ inline std::vector<std::string> environmentWith (const std::vector<std::string>&
     return env;
 }
 
+/** The strings as the C array that exec wants (ending in a null), pointing into `strings`. */
+inline std::vector<char*> cStrings (std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back (s.data());
+    pointers.push_back (nullptr);
+    return pointers;
+}
+
 /** Runs `argv` with the environment `env`, its error output (and, with `bothOutputs`, its
     standard output) into `errorsFile`. Returns the child's id, or -1. */
 inline pid_t spawnWith (std::vector<std::string> argv, std::vector<std::string> env, const fs::path& errorsFile,
                         bool bothOutputs = false)
 {
-    std::vector<char*> args, envp;
-    for (auto& a : argv)
-        args.push_back (a.data());
-    args.push_back (nullptr);
-    for (auto& e : env)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
+    auto args = cStrings (argv);
+    auto envp = cStrings (env);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);

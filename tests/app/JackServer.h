@@ -119,13 +119,8 @@ private:
         std::vector<std::string> argv { jackd, "--no-realtime", "-n", serverName, "-d", "dummy", "-r", "48000",
                                         "-p", "512" };
         auto env = environmentWith ({ "JACK_" }, { "JACK_NO_AUDIO_RESERVATION=1" });
-        std::vector<char*> args, envp;
-        for (auto& a : argv)
-            args.push_back (a.data());
-        args.push_back (nullptr);
-        for (auto& e : env)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
+        auto args = cStrings (argv);
+        auto envp = cStrings (env);
         const auto logPath = logFile.string();
         const pid_t parent = getpid();
 

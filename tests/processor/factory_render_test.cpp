@@ -12,6 +12,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramList.h"
+#include "support/HostPlayhead.h"
 
 #include "processor/FactoryRenderDigests.h"
 
@@ -28,24 +29,6 @@
 
 namespace
 {
-/** A host at a steady tempo in 3/4 whose transport plays from beat 0, or stands at beat 0. */
-struct Host : juce::AudioPlayHead
-{
-    double bpm = 96.0;
-    double ppq = 0.0;
-    bool playing = true;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (playing);
-        info.setTimeSignature (TimeSignature { 3, 4 });
-        return info;
-    }
-};
-
 /** One incoming event of the performance, at a time in seconds. */
 struct Cue
 {
@@ -173,7 +156,10 @@ Rendered render (int program, const Setting& setting)
     auto proc = std::make_unique<KeldTarnProcessor>();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-    Host host;
+    // A host at a steady tempo in 3/4 whose transport plays from beat 0, or stands at beat 0.
+    keld::test::HostPlayhead host;
+    host.bpm = 96.0;
+    host.beatsPerBar = 3;
     host.playing = setting.hostPlays;
     proc->setPlayHead (&host);
 
