@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 namespace keld
@@ -133,10 +134,17 @@ private:
     tempo. A take starts the line at its first block, on the beat its tempo marker carries (the
     engine's own beat there, so that a take in a playing host stands on the host's bars); from
     there it follows the samples alone. A host that stops, loops or jumps, or an engine clock
-    that starts again at 0 after a silence, leaves it where it is. A new tempo continues the line
-    from where it stands. Plain data; audio thread. */
+    that starts again at 0 after a silence, leaves it where it is: a looping host's passes lie one
+    after another. A new tempo continues the line from where it stands, so that the beats add up
+    the samples at each block's tempo. Plain data; audio thread. */
 struct TakeClock
 {
+    /** A tempo closer than this share of the line's to it leaves the line as it is: a host's
+        rounding of one tempo, no more than a take file rounds a tempo to (a whole microsecond a
+        quarter note, a millionth at 120 BPM); the beats then drift by a millisecond in 17 minutes
+        at most. */
+    static constexpr double sameTempo = 1.0e-6;
+
     BeatLine line;                 // beats over the processor's samples
     std::int64_t blockSample = 0;  // the processor's sample at the current block's first
 
@@ -148,11 +156,13 @@ struct TakeClock
     void start (double beat, double samplesPerBeat) noexcept { line.start (beat, blockSample, samplesPerBeat); }
 
     /** Every later block of the take, at its tempo: a new one goes on from the block's first
-        sample, on the beat the line has reached there. */
-    void follow (double samplesPerBeat) noexcept
+        sample, on the beat the line has reached there. Returns whether the tempo changed here. */
+    bool follow (double samplesPerBeat) noexcept
     {
-        if (! line.runsAt (samplesPerBeat))
-            line.start (line.beatAt (blockSample), blockSample, samplesPerBeat);
+        if (std::abs (samplesPerBeat - line.samplesPerBeat) <= sameTempo * line.samplesPerBeat)
+            return false;
+        line.start (line.beatAt (blockSample), blockSample, samplesPerBeat);
+        return true;
     }
 
     /** The beat of sample `offset` of the current block (a later block's too, for a note's end). */
@@ -169,6 +179,16 @@ inline bool followTakeSwitch (const std::atomic<bool>& armed, bool& active) noex
         return false;
     active = want;
     return want;
+}
+
+/** Every block of a take after its first, once its tempo is known: the take's clock follows it,
+    and a new tempo is marked in the take on the beat where it begins (a block's first sample),
+    so that a take file plays each part of the take at its own tempo. One marker a block at most,
+    and none while the tempo stays: a host's ramp marks each block it moves in. */
+inline void followTakeTempo (TakeClock& clock, TakeFifo& fifo, double samplesPerBeat, double bpm) noexcept
+{
+    if (clock.follow (samplesPerBeat))
+        fifo.push (TakeEvent::tempoMarker (clock.beatAt (0), (float) bpm));
 }
 
 } // namespace keld

@@ -22,9 +22,9 @@ class Track
 public:
     explicit Track (size_t expectedEvents) : data (expectedEvents * 4 + 64) {}
 
-    void tempo (int microseconds)
+    void tempo (std::int64_t tick, int microseconds)
     {
-        auto* out = delta (room(), 0);
+        auto* out = delta (room(), tick);
         for (int b : { 0xFF, 0x51, 0x03, microseconds >> 16, microseconds >> 8, microseconds })
             *out++ = (std::uint8_t) b;
         written (out);
@@ -87,6 +87,43 @@ private:
     int status = -1;
 };
 
+/** The tick of `beat` from the take's bar line `origin`, to the nearest tick; never before it. */
+std::int64_t tickOf (double beat, double origin)
+{
+    const double ticks = (beat - origin) * ticksPerBeat;
+    return ticks > 0.0 ? (std::int64_t) (ticks + 0.5) : 0;
+}
+
+/** A tempo the file holds from `tick` on. */
+struct TempoChange
+{
+    std::int64_t tick;
+    int microseconds;
+};
+
+/** The take's tempo at tick 0, then each tempo marker's from its tick: markers on one tick give the
+    last one's, a tempo the file already holds is not written again, and a marker without a tempo
+    changes nothing. */
+std::vector<TempoChange> tempoChanges (const std::vector<TakeEvent>& sortedEvents, double bpm, double barStart)
+{
+    std::vector<TempoChange> changes { { 0, microsecondsPerQuarter (bpm) } };
+    for (const auto& e : sortedEvents)
+    {
+        if (! e.isTempoMarker() || ! (e.tempo > 0.0f))
+            continue;
+        const TempoChange change { tickOf (e.beat, barStart), microsecondsPerQuarter (e.tempo) };
+        if (change.tick <= changes.back().tick)
+        {
+            changes.back().microseconds = change.microseconds;
+            if (changes.size() > 1 && changes[changes.size() - 2].microseconds == change.microseconds)
+                changes.pop_back();
+        }
+        else if (change.microseconds != changes.back().microseconds)
+            changes.push_back (change);
+    }
+    return changes;
+}
+
 /** The notes of the take as they are written: how many of each (channel, note) sound, the tick
     of each one's latest start, and the note ends that wait one tick because they fell on it. */
 class Notes
@@ -96,9 +133,8 @@ public:
 
     void add (const TakeEvent& e)
     {
-        const auto tick = tickOf (e.beat);
-        if (! waiting.empty() && tick >= waitingTick)
-            writeWaiting();
+        const auto tick = tickOf (e.beat, origin);
+        reach (tick);
 
         const int channel = std::clamp ((int) e.channel, 1, numChannels);
         const int slot = (channel - 1) * numNotes + (e.note & 0x7F);
@@ -121,6 +157,13 @@ public:
         }
     }
 
+    /** A new tempo from `tick` on, after the note ends that wait for an earlier tick. */
+    void tempo (const TempoChange& change)
+    {
+        reach (change.tick);
+        track.tempo (change.tick, change.microseconds);
+    }
+
     /** Ends what still sounds: on the last tick of the take's bars, never before what was
         written already nor on a note's own start. */
     void close (int shownBars)
@@ -133,10 +176,11 @@ public:
     }
 
 private:
-    std::int64_t tickOf (double beat) const
+    /** Writes the note ends that wait for a tick before `tick` or on it. */
+    void reach (std::int64_t tick)
     {
-        const double ticks = (beat - origin) * ticksPerBeat;
-        return ticks > 0.0 ? (std::int64_t) (ticks + 0.5) : 0; // to the nearest tick
+        if (! waiting.empty() && tick >= waitingTick)
+            writeWaiting();
     }
 
     void end (int slot, std::int64_t tick) { track.channelEvent (tick, 0x80 | (slot / numNotes), slot % numNotes, 0); }
@@ -199,12 +243,21 @@ std::vector<std::uint8_t> fileBytes (const std::vector<TakeEvent>& sortedEvents,
 {
     const auto span = spanOf (sortedEvents);
 
+    const auto tempi = tempoChanges (sortedEvents, bpm, span.barStart);
+
     Track track (sortedEvents.size());
-    track.tempo (microsecondsPerQuarter (bpm));
     Notes notes (track, span.barStart);
+    auto nextTempo = tempi.begin();
     for (const auto& e : sortedEvents)
-        if (! e.isTempoMarker())
-            notes.add (e);
+    {
+        if (e.isTempoMarker())
+            continue;
+        for (const auto tick = tickOf (e.beat, span.barStart); nextTempo != tempi.end() && nextTempo->tick <= tick; ++nextTempo)
+            notes.tempo (*nextTempo);
+        notes.add (e);
+    }
+    for (; nextTempo != tempi.end(); ++nextTempo)
+        notes.tempo (*nextTempo);
     notes.close (span.shownBars());
     const auto data = track.end();
 

@@ -41,9 +41,11 @@ Span spanOf (const std::vector<TakeEvent>& events);
     tempo of 20 BPM or less. */
 int microsecondsPerQuarter (double bpm);
 
-/** The whole file: format 1, one track, 960 ticks a quarter note; the tempo at tick 0, then the
-    notes from the take's bar line in the order of `sortedEvents` (sorted by beat, as the
-    processor leaves a stopped take), with running status. A note end without a started note is
+/** The whole file: format 1, one track, 960 ticks a quarter note; the tempo `bpm` at tick 0, then
+    the notes from the take's bar line in the order of `sortedEvents` (sorted by beat, as the
+    processor leaves a stopped take), with running status, and a tempo event on each tick where
+    a tempo marker brings a new tempo (the last marker's of a tick; ahead of the tick's notes),
+    so that every note sounds at the second it was played. A note end without a started note is
     left out; a note end never shares the tick of its note's start (it moves one tick on). Notes
     still sounding at the end close on the last tick of the last bar, or right after the last
     written event when that lies later; the track ends right after its last event. */

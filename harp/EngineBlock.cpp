@@ -146,7 +146,8 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     followTransport (values, playhead);
 
     // 6. Take: the switch follows the message thread's at block starts; a new take begins with a
-    //    tempo marker at the beat of this block's first sample, where the take's clock starts.
+    //    tempo marker at the beat of this block's first sample, where the take's clock starts;
+    //    a later block marks a new tempo there too.
     if (followTakeSwitch (takeArmed, takeActive))
     {
         const double beat = running ? blockStartBeat - (double) blockStartSample / samplesPerBeat : 0.0;
@@ -155,7 +156,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     }
     else if (takeActive)
     {
-        takeClock.follow (samplesPerBeat);
+        followTakeTempo (takeClock, takeFifo, samplesPerBeat, tempo);
     }
 
     // 7. Notes held over from earlier blocks that fall in this one are handed to noteOn by the

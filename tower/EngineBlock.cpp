@@ -143,7 +143,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     // Clock.
     const BlockTime time = runClock (playhead);
 
-    // Take marker, where the take's clock starts.
+    // Take markers: where the take's clock starts, and where its tempo changes.
     if (followTakeSwitch (takeArmed, takeActive))
     {
         takeClock.start (time.start, samplesPerBeat);
@@ -151,7 +151,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     }
     else if (takeActive)
     {
-        takeClock.follow (samplesPerBeat);
+        followTakeTempo (takeClock, takeFifo, samplesPerBeat, tempo);
     }
 
     if (! time.clockRuns)

@@ -10,8 +10,9 @@
 
 namespace keld::test
 {
-/** The one track of a MIDI file, in ticks; empty when the bytes are no MIDI file of one track. */
-inline juce::MidiMessageSequence readTake (const void* data, size_t size, int* timeFormat = nullptr)
+/** The one track of a MIDI file, in ticks (in seconds, by the file's tempo events, when
+    `inSeconds`); empty when the bytes are no MIDI file of one track. */
+inline juce::MidiMessageSequence readTake (const void* data, size_t size, int* timeFormat = nullptr, bool inSeconds = false)
 {
     juce::MemoryInputStream in (data, size, false);
     juce::MidiFile file;
@@ -19,12 +20,20 @@ inline juce::MidiMessageSequence readTake (const void* data, size_t size, int* t
         return {};
     if (timeFormat != nullptr)
         *timeFormat = file.getTimeFormat();
+    if (inSeconds)
+        file.convertTimestampTicksToSeconds();
     return *file.getTrack (0);
 }
 
 inline juce::MidiMessageSequence readTake (const std::vector<std::uint8_t>& bytes, int* timeFormat = nullptr)
 {
     return readTake (bytes.data(), bytes.size(), timeFormat);
+}
+
+/** The one track of a MIDI file, its times in seconds as a player hears them. */
+inline juce::MidiMessageSequence readTakeInSeconds (const std::vector<std::uint8_t>& bytes)
+{
+    return readTake (bytes.data(), bytes.size(), nullptr, true);
 }
 
 /** Faults of a take read back: an event before the one before it, a note end with nothing

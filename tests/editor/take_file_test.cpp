@@ -132,6 +132,38 @@ TEST (TakeFile, TempoEvent)
     }
 }
 
+/** The tempo markers of a take whose tempo changed: each new tempo from its tick on. */
+TEST (TakeFile, TempoChanges)
+{
+    const double tickLater = 1.0 / take::ticksPerBeat;
+    const TrackCase cases[] {
+        { "a new tempo on its tick, ahead of the notes there, and a status byte again after it",
+          { marker (0, 120), on (0, 60), off (1, 60), marker (2, 90), on (2, 62), off (3, 62) }, 120,
+          "00 90 3C 64  87 40 80 3C 00  87 40 FF 51 03 0A 2C 2B  00 90 3E 64  87 40 80 3E 00  00 FF 2F 00" },
+        { "markers on one tick: the last one's tempo",
+          { marker (0, 120), on (0, 60), marker (1, 100), marker (1.0002, 90), off (2, 60) }, 120,
+          "00 90 3C 64  87 40 FF 51 03 0A 2C 2B  87 40 80 3C 00  00 FF 2F 00" },
+        { "a tempo that comes back on the same tick leaves the one before",
+          { marker (0, 120), on (0, 60), marker (1, 90), marker (1.0002, 120), off (2, 60) }, 120,
+          "00 90 3C 64  8F 00 80 3C 00  00 FF 2F 00" },
+        { "a tempo the file holds already, and a marker without a tempo, write nothing",
+          { marker (0, 120), on (0, 60), marker (1, 120), marker (2, 0), off (3, 60) }, 120,
+          "00 90 3C 64  96 40 80 3C 00  00 FF 2F 00" },
+        { "a tempo after the last note: there, before the sounding notes close",
+          { marker (0, 120), on (0, 60), marker (5, 90) }, 120,
+          "00 90 3C 64  A5 40 FF 51 03 0A 2C 2B  96 3F 80 3C 00  00 FF 2F 00" },
+        { "a note end moved a tick on comes before a tempo on that tick",
+          { marker (0, 120), on (1, 60), off (1, 60), marker (1 + tickLater, 90), on (2, 62), off (3, 62) }, 120,
+          "87 40 90 3C 64  01 80 3C 00  00 FF 51 03 0A 2C 2B  87 3F 90 3E 64  87 40 80 3E 00  00 FF 2F 00" },
+        { "a take begun off the bar line: its own marker adds nothing, a later one counts from the bar line",
+          { marker (9.5, 97.5f), on (9.5, 60), marker (10, 120), off (11, 60) }, 97.5,
+          "8B 20 90 3C 64  83 60 FF 51 03 07 A1 20  87 40 80 3C 00  00 FF 2F 00" },
+    };
+
+    for (const auto& c : cases)
+        expectTrack (c);
+}
+
 //==================================================================================================
 // Closing notes never go back in time, and no note ends where it starts.
 
@@ -159,8 +191,9 @@ TEST (TakeFile, NoteEndsNeverComeBeforeWhatWasWritten)
         expectTrack (c);
 }
 
-/** Random takes on a coarse grid, so that starts, ends and bar lines meet on the same ticks: every
-    file reads back with every note played, closed after it starts, in time order. */
+/** Random takes on a coarse grid, so that starts, ends, tempo changes and bar lines meet on the
+    same ticks: every file reads back with every note played, closed after it starts, in time
+    order. */
 TEST (TakeFile, RandomTakesReadBackWhole)
 {
     juce::Random random (31);
@@ -182,6 +215,8 @@ TEST (TakeFile, RandomTakesReadBackWhole)
             }
             else
                 events.push_back (off (beat, note, channel));
+            if (random.nextInt (4) == 0)
+                events.push_back (marker (beat, (float) (60 + random.nextInt (3) * 30)));
         }
         std::stable_sort (events.begin(), events.end(), [] (const TakeEvent& a, const TakeEvent& b) { return a.beat < b.beat; });
 

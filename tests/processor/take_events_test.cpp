@@ -567,3 +567,147 @@ TEST_F (TakeEvents, ATakeKeepsTheOrderAndSpacingOfEveryNoteInEveryMode)
             EXPECT_EQ (inTheFile, "");
         }
 }
+
+//==============================================================================
+namespace
+{
+/** A note-on as it left a block, and as a take file read back holds it. */
+struct Sounded
+{
+    double seconds; // from the processor's first sample, or from the file's first tick
+    int channel, note;
+};
+
+bool byKeyThenTime (const Sounded& a, const Sounded& b)
+{
+    return std::tie (a.channel, a.note, a.seconds) < std::tie (b.channel, b.note, b.seconds);
+}
+
+/** The tempo of block `block` when TEMPO is turned from 120 to 90 at block 200. */
+double turnedAt200 (int block) { return block < 200 ? 120.0 : 90.0; }
+
+/** The tempo of block `block` when a host ramps from 120 to 90 over blocks 150 to 250. */
+double rampedFrom150 (int block) { return 120.0 - 30.0 * std::clamp ((block - 150) / 100.0, 0.0, 1.0); }
+} // namespace
+
+/** A take across a change of tempo, written as its file and read back by the framework in
+    seconds: every note-on sounds within a millisecond of when it left the processor, the tempo
+    turned in the app or ramped by a playing host. The file changes its tempo where the take did,
+    once per change, and is named after the tempo the take began in. */
+TEST_F (TakeEvents, ATakeAcrossATempoChangeSoundsWhenItWasPlayed)
+{
+    namespace take = keld::tarn::take;
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512, takeFrom = 2, takeTo = 480, blocks = 500;
+
+    const struct
+    {
+        const char* name;
+        int instrument;
+        bool app;                   // TEMPO turned in the app; else a playing host's tempo
+        double (*tempoAt) (int block);
+        int marked;                 // markers in the take and tempo events in its file; 0: a ramp's
+    } cases[] {
+        { "THE TOWER, TEMPO turned in the app", keld::tarn::instrumentTower, true, turnedAt200, 2 },
+        { "THE HARP, TEMPO turned in the app", keld::tarn::instrumentHarp, true, turnedAt200, 2 },
+        { "TOWER INTO HARP, TEMPO turned in the app", keld::tarn::instrumentTowerIntoHarp, true, turnedAt200, 2 },
+        { "THE TOWER in a host's tempo ramp", keld::tarn::instrumentTower, false, rampedFrom150, 0 },
+        { "THE HARP in a host's tempo ramp", keld::tarn::instrumentHarp, false, rampedFrom150, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.app ? juce::AudioProcessor::wrapperType_Standalone
+                                                            : juce::AudioProcessor::wrapperType_Undefined);
+        proc = std::make_unique<KeldTarnProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        keld::test::HostPlayhead head;
+        if (! c.app)
+            proc->setPlayHead (&head);
+        setRow (proc->towerParams[keld::tarn::rowInstrument], (float) c.instrument);
+        setRow (proc->towerParams[keld::tarn::rowTempo], 120.0f);
+        proc->prepareToPlay (rate, blockSize);
+
+        juce::AudioBuffer<float> audio (2, blockSize);
+        std::vector<Sounded> played;
+        for (int block = 0; block < blocks; ++block)
+        {
+            const double bpm = c.tempoAt (block);
+            if (c.app && bpm != c.tempoAt (block - 1))
+                setRow (proc->towerParams[keld::tarn::rowTempo], (float) bpm);
+            head.bpm = bpm;
+            if (block == takeFrom)
+                startTake (c.instrument != keld::tarn::instrumentTower);
+            if (block == takeTo)
+                proc->stopTake();
+
+            juce::MidiBuffer midi;
+            if (block == 4)
+                for (int note : { 60, 64, 67 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 100);
+            proc->processBlock (audio, midi);
+            if (block > takeFrom && block < takeTo)
+                for (const auto event : midi)
+                    if (const auto m = event.getMessage(); m.isNoteOn())
+                        played.push_back ({ (block * blockSize + event.samplePosition) / rate, m.getChannel(), m.getNoteNumber() });
+
+            head.ppq += blockSize * bpm / 60.0 / rate;
+            if (block % 10 == 9)
+                tick();
+        }
+        proc->setPlayHead (nullptr);
+
+        // Once per change: the turn is marked once, a ramp at most once a block.
+        const auto markers = std::count_if (proc->takeEvents.begin(), proc->takeEvents.end(),
+                                            [] (const TakeEvent& e) { return e.isTempoMarker(); });
+        if (c.marked > 0)
+        {
+            EXPECT_EQ (markers, c.marked);
+        }
+        else
+        {
+            EXPECT_GE (markers, 2);
+            EXPECT_LE (markers, 1 + 100);
+        }
+        EXPECT_EQ (proc->takeTempo, 120.0);
+        EXPECT_TRUE (take::name ("INIT", proc->takeTempo, take::spanOf (proc->takeEvents).bars).startsWith ("INIT 120bpm "));
+
+        const auto seq = keld::test::readTakeInSeconds (take::fileBytes (proc->takeEvents, proc->takeTempo));
+        EXPECT_EQ (keld::test::noteFaults (seq), std::vector<juce::String> {});
+        std::vector<Sounded> heard;
+        std::vector<double> tempi;
+        for (const auto* held : seq)
+        {
+            const auto& m = held->message;
+            if (m.isNoteOn())
+                heard.push_back ({ m.getTimeStamp(), m.getChannel(), m.getNoteNumber() });
+            if (m.isTempoMetaEvent())
+                tempi.push_back (60.0 / m.getTempoSecondsPerQuarterNote());
+        }
+        ASSERT_FALSE (tempi.empty());
+        EXPECT_NEAR (tempi.front(), 120.0, 1.0e-3);
+        EXPECT_NEAR (tempi.back(), 90.0, 1.0e-3);
+        EXPECT_EQ ((int) tempi.size(), c.marked > 0 ? c.marked : (int) markers);
+
+        // Every note-on as far into the file from where the take began (its first block; in the
+        // file, its first marker's beat at the first tempo) as it was into the blocks.
+        ASSERT_GE (played.size(), 20u) << "notes before and after the change";
+        ASSERT_GT (played.back().seconds, 250 * blockSize / rate) << "notes after the change";
+        ASSERT_EQ (heard.size(), played.size());
+        const auto& start = *std::find_if (proc->takeEvents.begin(), proc->takeEvents.end(),
+                                           [] (const TakeEvent& e) { return e.isTempoMarker(); });
+        const double playedFrom = takeFrom * blockSize / rate;
+        const double heardFrom = (start.beat - take::spanOf (proc->takeEvents).barStart) * 60.0 / 120.0;
+        std::sort (played.begin(), played.end(), byKeyThenTime);
+        std::sort (heard.begin(), heard.end(), byKeyThenTime);
+        for (size_t i = 0; i < played.size(); ++i)
+        {
+            EXPECT_EQ (heard[i].channel, played[i].channel) << i;
+            EXPECT_EQ (heard[i].note, played[i].note) << i;
+            EXPECT_NEAR (heard[i].seconds - heardFrom, played[i].seconds - playedFrom, 0.001)
+                << "note " << played[i].note << " played at " << played[i].seconds << " s";
+        }
+    }
+}

@@ -208,3 +208,60 @@ TEST (TakeClock, CountsTheProcessorsSamplesFromTheTakesStartAtEachBlocksTempo)
         EXPECT_DOUBLE_EQ (clock.beatAt (b.offset), b.beat) << b.blockSample << " + " << b.offset;
     }
 }
+
+/** A take's tempo as the engines follow it block by block: the beats add up each block's samples
+    at its tempo, and each new tempo is marked once, on the beat of the block where it begins; a
+    tempo that only differs by a host's rounding changes nothing. */
+TEST (TakeClock, MarksEachNewTempoOnceWhereItBegins)
+{
+    constexpr double rate = 48000.0;
+    constexpr std::int64_t blockSize = 512;
+    const struct
+    {
+        double bpm;
+        bool marked;
+    } blocks[] {
+        { 120.0, false },       // the take's first block (its start marker is the engine's)
+        { 120.0, false },
+        { 120.00001, false },   // a host's rounding
+        { 90.0, true },         // TEMPO turned
+        { 90.0, false },
+        { 91.0, true },         // a host's ramp: every block it moves in
+        { 92.0, true },
+        { 93.0, true },
+        { 93.0, false },
+        { 120.0, true },
+    };
+
+    keld::TakeClock clock;
+    auto fifo = std::make_unique<TakeFifo>();
+    double beat = 4.0; // where the take starts
+    std::vector<TakeEvent> expected;
+    for (size_t b = 0; b < std::size (blocks); ++b)
+    {
+        const double bpm = blocks[b].bpm;
+        const double samplesPerBeat = rate * 60.0 / bpm;
+        clock.enterBlock (1000 + (std::int64_t) b * blockSize);
+        if (b == 0)
+            clock.start (beat, samplesPerBeat);
+        else
+            keld::followTakeTempo (clock, *fifo, samplesPerBeat, bpm);
+        if (blocks[b].marked)
+            expected.push_back (TakeEvent::tempoMarker (beat, (float) bpm));
+
+        // (The rounding left alone is two billionths of a beat behind by the next block.)
+        EXPECT_NEAR (clock.beatAt (0), beat, 1.0e-8) << "block " << b;
+        EXPECT_NEAR (clock.beatAt (300), beat + 300.0 * bpm / (60.0 * rate), 1.0e-8) << "block " << b;
+        beat += (double) blockSize * bpm / (60.0 * rate);
+    }
+
+    std::vector<TakeEvent> marked (std::size (blocks));
+    marked.resize ((size_t) fifo->read (marked.data(), (int) marked.size()));
+    ASSERT_EQ (marked.size(), expected.size());
+    for (size_t i = 0; i < marked.size(); ++i)
+    {
+        EXPECT_TRUE (marked[i].isTempoMarker()) << i;
+        EXPECT_NEAR (marked[i].beat, expected[i].beat, 1.0e-8) << i;
+        EXPECT_EQ (marked[i].tempo, expected[i].tempo) << i;
+    }
+}
