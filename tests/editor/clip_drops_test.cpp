@@ -11,6 +11,7 @@
 #include "tower/Params.h"
 
 #include <filesystem>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -392,8 +393,8 @@ TEST_F (ClipDropsOnScreen, ADropThroughTheWindowOpensTheMenuAtTheDropAndLoadsThe
     refused.position = inWindow;
     EXPECT_FALSE (peer->handleDragMove (refused));
     EXPECT_FALSE (peer->handleDragDrop (refused));
-    run (50);
-    EXPECT_EQ (openMenu(), nullptr);
+    ASSERT_TRUE (drainMessages());
+    EXPECT_EQ (shownMenu(), nullptr);
 
     juce::ComponentPeer::DragInfo drop;
     drop.files = { clipFolder().getChildFile ("a.txt").getFullPathName(), file.getFullPathName() };
