@@ -15,6 +15,27 @@ namespace
 using Editor = KeldTarnEditor;
 namespace clips = keld::tarn::clips;
 
+/** Has the window forget the component that a drag `target` refuses has come over.
+
+    The window asks its drop targets about a drag only when the drag comes over another component
+    than the last one it came over, and forgets that component only when a drag leaves the window
+    or is dropped on a target that took it. A refused drag that is dropped does neither (XDND ends
+    a drop with no leave): the next drag over the same component found no target, and no target was
+    asked, whatever files it held, until a drag came over another component. Told at once that the
+    refused drag has left, the window asks afresh at the drag's next position and at its drop: every
+    drag is judged on its own files. Called while the window asks, when the drag has no target (the
+    editor is the window's only one and answers every position of a drag alike): the leave reaches
+    no one. */
+void forgetRefusedDrag (juce::Component& target, const juce::StringArray& files)
+{
+    if (auto* peer = target.getPeer())
+    {
+        juce::ComponentPeer::DragInfo gone;
+        gone.files = files; // a file drag, as the refused one (a drag of no files is one of text)
+        peer->handleDragExit (gone);
+    }
+}
+
 /** The clip menu's items: a card's and a ringer clip's ids are the first ringer's. */
 enum ClipItem
 {
@@ -32,6 +53,7 @@ bool KeldTarnEditor::isInterestedInFileDrag (const juce::StringArray& files)
     for (const auto& path : files)
         if (clips::isClipName (path))
             return true;
+    forgetRefusedDrag (*this, files);
     return false;
 }
 

@@ -1,13 +1,17 @@
 // MIDI clips dropped on the window and chosen for the harp: which drops the window takes, the clip
 // menu's exact texts, the role and ringer each item hands to the clip import, the statuses of files
 // that are no clip (no undo step, nothing changed), a file left exactly as it was, a drop through
-// the window's own drag-and-drop entry points, and LOAD A CLIP... through the framework's dialog.
+// the window's own drag-and-drop entry points and through XDND as a file manager drags, drags judged
+// afresh whatever was refused before, and LOAD A CLIP... through the framework's dialog.
+#include "editor/XdndSource.h" // first: it brings the X headers with the framework's
+
 #include "editor/ClipTest.h"
 
 #include "editor/ClipFiles.h"
 #include "tower/Params.h"
 
 #include <filesystem>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,6 +261,24 @@ protected:
     ~ClipDropsOnScreen() override { clipFolder().deleteRecursively(); }
 
     juce::String sound() { return rig.processor.makeStateTree().toXmlString(); }
+
+    /** Runs the message loop until every message posted so far has been handled. */
+    static ::testing::AssertionResult drainMessages()
+    {
+        auto handled = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        return pumpUntil ([handled] { return *handled; });
+    }
+
+    /** The popup menu on screen now, or nullptr (the message loop is not run). */
+    static juce::Component* shownMenu()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+                return c;
+        return nullptr;
+    }
 };
 
 TEST_F (ClipDropsOnScreen, DropsAreSortedBeforeAnyMenuOpens)
@@ -363,15 +385,16 @@ TEST_F (ClipDropsOnScreen, ADropThroughTheWindowOpensTheMenuAtTheDropAndLoadsThe
     ASSERT_NE (peer, nullptr);
     const auto inWindow = screen->window().getLocalPoint (&e, juce::Point<int> (420, 330));
 
-    // A drag of other kinds of file is refused while it moves over the window.
+    // A drag of other kinds of file is refused while it moves over the window and where it is
+    // dropped. A drop ends a drag without its leaving the window: the next drag at the same point
+    // is judged afresh all the same.
     juce::ComponentPeer::DragInfo refused;
     refused.files = { clipFolder().getChildFile ("a.txt").getFullPathName(), "/t/b.wav" };
     refused.position = inWindow;
     EXPECT_FALSE (peer->handleDragMove (refused));
     EXPECT_FALSE (peer->handleDragDrop (refused));
-    peer->handleDragExit (refused); // as the platform ends a drag the window refused
-    run (50);
-    EXPECT_EQ (openMenu(), nullptr);
+    ASSERT_TRUE (drainMessages());
+    EXPECT_EQ (shownMenu(), nullptr);
 
     juce::ComponentPeer::DragInfo drop;
     drop.files = { clipFolder().getChildFile ("a.txt").getFullPathName(), file.getFullPathName() };
@@ -393,6 +416,95 @@ TEST_F (ClipDropsOnScreen, ADropThroughTheWindowOpensTheMenuAtTheDropAndLoadsThe
     EXPECT_EQ (steps(), 1);
     EXPECT_TRUE (FileFacts::of (file) == facts);
 }
+
+#if JUCE_LINUX || JUCE_BSD
+TEST_F (ClipDropsOnScreen, EveryXdndDragIsJudgedAfreshWhateverCameBeforeItAtThatPoint)
+{
+    XdndSource source;
+    ASSERT_TRUE (source.connected());
+    const auto folder = clipFolder();
+    writeGroove (folder.getChildFile ("groove.mid"));
+    writeGroove (folder.getChildFile ("Loud.MID"));
+    folder.getChildFile ("notes.txt").replaceWithText ("hello");
+    folder.getChildFile ("take.wav").replaceWithText ("RIFF");
+
+    struct Drag
+    {
+        juce::StringArray files; // in the clip folder
+        bool dropped;            // let go over the window, or taken away again
+        const char* loaded;      // the clip read when its menu's AS BELLS is chosen; "" : no menu
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Drag> drags;
+    };
+    const Case cases[] = {
+        { "a refused drop, then a clip", { { { "notes.txt" }, true, "" }, { { "groove.mid" }, true, "groove" } } },
+        { "refused drops of two kinds, then a clip",
+          { { { "notes.txt" }, true, "" }, { { "notes.txt", "take.wav" }, true, "" }, { { "Loud.MID" }, true, "Loud" } } },
+        { "a refused drop, then a clip among other files, then a clip",
+          { { { "notes.txt" }, true, "" }, { { "notes.txt", "Loud.MID" }, true, "Loud" }, { { "groove.mid" }, true, "groove" } } },
+        { "a refused drag taken away, then a clip", { { { "notes.txt" }, false, "" }, { { "groove.mid" }, true, "groove" } } },
+        { "a clip taken away, a refused drop, a clip",
+          { { { "groove.mid" }, false, "" }, { { "notes.txt" }, true, "" }, { { "groove.mid" }, true, "groove" } } },
+        { "a clip, a refused drop, the clip again",
+          { { { "groove.mid" }, true, "groove" }, { { "notes.txt" }, true, "" }, { { "groove.mid" }, true, "groove" } } },
+    };
+
+    auto& e = editor();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        screen.reset(); // a window of its own: nothing of the case before
+        screen.emplace (rig);
+        ASSERT_TRUE (drainMessages());
+
+        // As a hand drags: into the tower panel's centre from a little up and to the left, every
+        // position over the panel.
+        const auto centre = e.towerPanel.getScreenBounds().getCentre();
+        const juce::Point<int> path[] = { centre - juce::Point<int> (40, 24), centre - juce::Point<int> (20, 12), centre };
+        ASSERT_EQ (screen->window().getComponentAt (screen->window().getLocalPoint (nullptr, path[0])), &e.towerPanel);
+
+        for (const auto& drag : c.drags)
+        {
+            SCOPED_TRACE (drag.files.joinIntoString (", ") + (drag.dropped ? " dropped" : " taken away"));
+            juce::StringArray paths;
+            for (const auto& name : drag.files)
+                paths.add (folder.getChildFile (name).getFullPathName());
+            const auto start = sound();
+            const int before = steps();
+            e.statusText = {};
+            rig.processor.currentHeld.clip = {};
+
+            source.enter (*screen->peer(), paths);
+            for (const auto& at : path)
+                ASSERT_TRUE (source.moveTo (at));
+            if (! drag.dropped)
+            {
+                source.leave();
+                continue;
+            }
+            ASSERT_TRUE (source.drop());
+            ASSERT_TRUE (drainMessages());
+
+            auto* menu = shownMenu();
+            EXPECT_EQ (menu != nullptr, juce::String (drag.loaded).isNotEmpty());
+            EXPECT_EQ (e.statusText, "");
+            EXPECT_EQ (sound(), start);
+            if (menu == nullptr)
+                continue;
+
+            for (int i = 0; i < 2; ++i) // AS BELLS
+                menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            EXPECT_TRUE (pumpUntil ([&] { return steps() == before + 1; }));
+            EXPECT_EQ (rig.processor.currentHeld.clip, drag.loaded);
+            undo().undo();
+        }
+    }
+}
+#endif
 
 TEST_F (ClipDropsOnScreen, LoadAClipDrivesTheFrameworksDialogOntoTheHarpsLanes)
 {
