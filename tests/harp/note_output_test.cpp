@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -520,17 +521,22 @@ TEST (HarpNoteOutput, TheTakeGetsEachNoteOnAndItsOffInBeats)
     e->blockStartSample = 100;
     e->noteOn (2400, 60, 0, 3, 1200, Engine::noteRight);
 
+    // The note-on now; its end only when the note ends.
     keld::tarn::TakeEvent got[4];
-    ASSERT_EQ (e->takeFifo.read (got, 4), 2);
+    ASSERT_EQ (e->takeFifo.read (got, 4), 1);
     EXPECT_TRUE (got[0].on);
     EXPECT_DOUBLE_EQ (got[0].beat, 2.1);
     EXPECT_EQ (got[0].note, 60);
     EXPECT_EQ (got[0].velocity, 1);
     EXPECT_EQ (got[0].channel, 3);
-    EXPECT_FALSE (got[1].on);
-    EXPECT_DOUBLE_EQ (got[1].beat, 2.15);
-    EXPECT_EQ (got[1].velocity, 0);
-    EXPECT_EQ (got[1].channel, 3);
+
+    e->endNotesBefore (3601);
+    ASSERT_EQ (e->takeFifo.read (got, 4), 1);
+    EXPECT_FALSE (got[0].on);
+    EXPECT_DOUBLE_EQ (got[0].beat, 2.15);
+    EXPECT_EQ (got[0].note, 60);
+    EXPECT_EQ (got[0].velocity, 0);
+    EXPECT_EQ (got[0].channel, 3);
 
     // Not recording: nothing. A full queue drops the records, the note still sounds.
     e->takeActive = false;
@@ -546,6 +552,81 @@ TEST (HarpNoteOutput, TheTakeGetsEachNoteOnAndItsOffInBeats)
     e->noteOn (4000, 64, 100, 1, 100, Engine::noteRight);
     EXPECT_EQ (e->takeFifo.getNumReady(), waiting);
     EXPECT_EQ (noteOnsOf (events (e->output)), (std::vector<Event> { { 4000, true, 64, 100, 1 } }));
+}
+
+/** The take ends a harp note where the note really ends, whatever ends it: its length, the same
+    note struck again, a stand-down; also while a key passed through holds the pitch, so that no
+    note-off leaves for it. Beats on the take's clock at 1/24000 beat a sample. */
+TEST (HarpNoteOutput, TheTakeEndsEachNoteWhereItEnds)
+{
+    struct TakeNote
+    {
+        bool on;
+        int note;
+        double beat;
+    };
+    const struct
+    {
+        const char* name;
+        void (*play) (Engine&);
+        std::vector<TakeNote> expected;
+    } cases[] {
+        { "at its length",
+          [] (Engine& e)
+          {
+              e.noteOn (2400, 60, 100, 1, 1200, Engine::noteRight);
+              e.endNotesBefore (48000);
+          },
+          { { true, 60, 0.1 }, { false, 60, 0.15 } } },
+        { "struck again before its end",
+          [] (Engine& e)
+          {
+              e.noteOn (2400, 60, 100, 1, 4800, Engine::noteRight);
+              e.noteOn (3600, 60, 100, 1, 4800, Engine::noteRight);
+              e.endNotesBefore (48000);
+          },
+          { { true, 60, 0.1 }, { false, 60, 0.15 }, { true, 60, 0.15 }, { false, 60, 0.35 } } },
+        { "held by a key passed through",
+          [] (Engine& e)
+          {
+              e.thruNotes.set (60);
+              e.noteOn (2400, 60, 100, 1, 1200, Engine::noteRight);
+              e.endNotesBefore (48000);
+          },
+          { { true, 60, 0.1 }, { false, 60, 0.15 } } },
+        { "stood down in a later block",
+          [] (Engine& e)
+          {
+              e.noteOn (2400, 62, 100, 1, 48000, Engine::noteRight);
+              e.takeClock.enterBlock (12000);
+              juce::MidiBuffer into;
+              e.standDown (into);
+          },
+          { { true, 62, 0.1 }, { false, 62, 0.5 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto e = makeEngine();
+        e->takeActive = true;
+        e->takeClock.enterBlock (0);
+        e->takeClock.start (0.0, 24000.0);
+        c.play (*e);
+
+        std::vector<TakeNote> got;
+        keld::tarn::TakeEvent events[16];
+        const int n = e->takeFifo.read (events, 16);
+        for (int i = 0; i < n; ++i)
+            got.push_back ({ events[i].on, events[i].note, events[i].beat });
+        EXPECT_EQ (got.size(), c.expected.size());
+        for (size_t i = 0; i < std::min (got.size(), c.expected.size()); ++i)
+        {
+            EXPECT_EQ (got[i].on, c.expected[i].on) << i;
+            EXPECT_EQ (got[i].note, c.expected[i].note) << i;
+            EXPECT_NEAR (got[i].beat, c.expected[i].beat, 1.0e-9) << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
