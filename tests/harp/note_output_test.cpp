@@ -522,21 +522,19 @@ TEST (HarpNoteOutput, TheTakeGetsEachNoteOnAndItsOffInBeats)
     e->noteOn (2400, 60, 0, 3, 1200, Engine::noteRight);
 
     // The note-on now; its end only when the note ends.
-    keld::tarn::TakeEvent got[4];
-    ASSERT_EQ (e->takeFifo.read (got, 4), 1);
-    EXPECT_TRUE (got[0].on);
-    EXPECT_DOUBLE_EQ (got[0].beat, 2.1);
-    EXPECT_EQ (got[0].note, 60);
-    EXPECT_EQ (got[0].velocity, 1);
-    EXPECT_EQ (got[0].channel, 3);
-
+    const auto expectOne = [&e] (bool on, double beat, int velocity)
+    {
+        keld::tarn::TakeEvent got[4];
+        ASSERT_EQ (e->takeFifo.read (got, 4), 1);
+        EXPECT_EQ (got[0].on, on);
+        EXPECT_DOUBLE_EQ (got[0].beat, beat);
+        EXPECT_EQ (got[0].note, 60);
+        EXPECT_EQ (got[0].velocity, velocity);
+        EXPECT_EQ (got[0].channel, 3);
+    };
+    expectOne (true, 2.1, 1);
     e->endNotesBefore (3601);
-    ASSERT_EQ (e->takeFifo.read (got, 4), 1);
-    EXPECT_FALSE (got[0].on);
-    EXPECT_DOUBLE_EQ (got[0].beat, 2.15);
-    EXPECT_EQ (got[0].note, 60);
-    EXPECT_EQ (got[0].velocity, 0);
-    EXPECT_EQ (got[0].channel, 3);
+    expectOne (false, 2.15, 0);
 
     // Not recording: nothing. A full queue drops the records, the note still sounds.
     e->takeActive = false;
@@ -565,44 +563,21 @@ TEST (HarpNoteOutput, TheTakeEndsEachNoteWhereItEnds)
         int note;
         double beat;
     };
+    // Note 60 starts at sample 2400 (beat 0.1) for `length` samples.
     const struct
     {
         const char* name;
-        void (*play) (Engine&);
+        int length;
+        int againAt;     // struck again at this sample; -1: not
+        bool passedKey;  // a key passed through holds the pitch
+        bool standDown;  // stood down in the block from sample 12000 (beat 0.5)
         std::vector<TakeNote> expected;
     } cases[] {
-        { "at its length",
-          [] (Engine& e)
-          {
-              e.noteOn (2400, 60, 100, 1, 1200, Engine::noteRight);
-              e.endNotesBefore (48000);
-          },
-          { { true, 60, 0.1 }, { false, 60, 0.15 } } },
-        { "struck again before its end",
-          [] (Engine& e)
-          {
-              e.noteOn (2400, 60, 100, 1, 4800, Engine::noteRight);
-              e.noteOn (3600, 60, 100, 1, 4800, Engine::noteRight);
-              e.endNotesBefore (48000);
-          },
+        { "at its length", 1200, -1, false, false, { { true, 60, 0.1 }, { false, 60, 0.15 } } },
+        { "struck again before its end", 4800, 3600, false, false,
           { { true, 60, 0.1 }, { false, 60, 0.15 }, { true, 60, 0.15 }, { false, 60, 0.35 } } },
-        { "held by a key passed through",
-          [] (Engine& e)
-          {
-              e.thruNotes.set (60);
-              e.noteOn (2400, 60, 100, 1, 1200, Engine::noteRight);
-              e.endNotesBefore (48000);
-          },
-          { { true, 60, 0.1 }, { false, 60, 0.15 } } },
-        { "stood down in a later block",
-          [] (Engine& e)
-          {
-              e.noteOn (2400, 62, 100, 1, 48000, Engine::noteRight);
-              e.takeClock.enterBlock (12000);
-              juce::MidiBuffer into;
-              e.standDown (into);
-          },
-          { { true, 62, 0.1 }, { false, 62, 0.5 } } },
+        { "held by a key passed through", 1200, -1, true, false, { { true, 60, 0.1 }, { false, 60, 0.15 } } },
+        { "stood down in a later block", 48000, -1, false, true, { { true, 60, 0.1 }, { false, 60, 0.5 } } },
     };
 
     for (const auto& c : cases)
@@ -612,7 +587,21 @@ TEST (HarpNoteOutput, TheTakeEndsEachNoteWhereItEnds)
         e->takeActive = true;
         e->takeClock.enterBlock (0);
         e->takeClock.start (0.0, 24000.0);
-        c.play (*e);
+        if (c.passedKey)
+            e->thruNotes.set (60);
+        e->noteOn (2400, 60, 100, 1, c.length, Engine::noteRight);
+        if (c.againAt >= 0)
+            e->noteOn (c.againAt, 60, 100, 1, c.length, Engine::noteRight);
+        if (c.standDown)
+        {
+            e->takeClock.enterBlock (12000);
+            juce::MidiBuffer into;
+            e->standDown (into);
+        }
+        else
+        {
+            e->endNotesBefore (48000);
+        }
 
         std::vector<TakeNote> got;
         keld::tarn::TakeEvent events[16];

@@ -916,6 +916,28 @@ TEST_F (TakeEvents, AHarpNoteEndsInTheTakeWhereItEndedInTheOutput)
             }
         }
         EXPECT_GT (endedInTheTake, 20);
+        if (c.keysTo > c.takeTo)
+        {
+            EXPECT_LT (endedInTheTake, (int) expected.size()) << "notes sounded at the stop";
+        }
+        if (c.keysFrom < c.takeFrom)
+        {
+            std::map<std::pair<int, int>, int> open;
+            int unstarted = 0;
+            for (const auto& e : proc->takeEvents)
+            {
+                if (e.isTempoMarker())
+                    continue;
+                auto& count = open[{ e.channel, e.note }];
+                if (e.on)
+                    ++count;
+                else if (count > 0)
+                    --count;
+                else
+                    ++unstarted;
+            }
+            EXPECT_GT (unstarted, 0) << "notes sounded at the start: the take holds their ends alone";
+        }
         EXPECT_LE (worstOn, 0.001);
         EXPECT_LE (worstOff, 0.001) << "the latest note-off, in seconds";
     }
