@@ -289,9 +289,10 @@ public:
     void emitWithCanon (int sample, int note, int velocity, int channel, int length, std::uint8_t kind,
                         const Values& values, double stepBeats);
 
-    /** Writes one note-on now and schedules its note-off. The note is dropped when 256 notes
-        sound, or when the output has no room left for its note-on and for the note-off of every
-        note then sounding (so the output never grows and every note that starts also ends). */
+    /** Writes one note-on now (into a take that records as well) and schedules its note-off. The
+        note is dropped when 256 notes sound, or when the output has no room left for its note-on
+        and for the note-off of every note then sounding (so the output never grows and every
+        note that starts also ends). */
     void noteOn (int sample, int note, int velocity, int channel, int length, std::uint8_t kind);
 
     /** Writes the note-off of every sounding note that ends before sample `limit`, the oldest
@@ -544,6 +545,8 @@ private:
     }
     bool keyPassedHolds (int channel, int note) const noexcept { return thruNotes.test (thruBit (channel, note)); }
     bool harpSounds (int channel, int note, int sample) const noexcept;
+    /** Ends one of the harp's notes at `sample` of the current block: its note-off (none while a
+        passed key holds the pitch) and, while a take records, the note's end in the take. */
     void endHarpNote (int channel, int note, int sample);
     bool roomForNote() const noexcept;
 };

@@ -148,11 +148,10 @@ void Engine::noteOn (int sample, int note, int velocity, int channel, int length
 
     countHit (note, kind);
 
+    // The take gets the note's end where it ends (endHarpNote): a note can be cut short, and the
+    // take's clock may take a new tempo before the note's planned end.
     if (takeActive)
-    {
         takeFifo.push (TakeEvent::noteOn (takeClock.beatAt (sample), note, vel, channel));
-        takeFifo.push (TakeEvent::noteOff (takeClock.beatAt ((std::int64_t) sample + length), note, channel));
-    }
 }
 
 void Engine::endNotesBefore (int limit)
@@ -186,6 +185,11 @@ void Engine::endHarpNote (int channel, int note, int sample)
     // that key is released.
     if (! keyPassedHolds (channel, note))
         output.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), sample);
+
+    // The harp's note ends here all the same, and the take, which holds the harp's notes alone,
+    // ends it here, on this block's take clock.
+    if (takeActive)
+        takeFifo.push (TakeEvent::noteOff (takeClock.beatAt (sample), note, channel));
 }
 
 namespace

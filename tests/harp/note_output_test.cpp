@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -520,17 +521,20 @@ TEST (HarpNoteOutput, TheTakeGetsEachNoteOnAndItsOffInBeats)
     e->blockStartSample = 100;
     e->noteOn (2400, 60, 0, 3, 1200, Engine::noteRight);
 
-    keld::tarn::TakeEvent got[4];
-    ASSERT_EQ (e->takeFifo.read (got, 4), 2);
-    EXPECT_TRUE (got[0].on);
-    EXPECT_DOUBLE_EQ (got[0].beat, 2.1);
-    EXPECT_EQ (got[0].note, 60);
-    EXPECT_EQ (got[0].velocity, 1);
-    EXPECT_EQ (got[0].channel, 3);
-    EXPECT_FALSE (got[1].on);
-    EXPECT_DOUBLE_EQ (got[1].beat, 2.15);
-    EXPECT_EQ (got[1].velocity, 0);
-    EXPECT_EQ (got[1].channel, 3);
+    // The note-on now; its end only when the note ends.
+    const auto expectOne = [&e] (bool on, double beat, int velocity)
+    {
+        keld::tarn::TakeEvent got[4];
+        ASSERT_EQ (e->takeFifo.read (got, 4), 1);
+        EXPECT_EQ (got[0].on, on);
+        EXPECT_DOUBLE_EQ (got[0].beat, beat);
+        EXPECT_EQ (got[0].note, 60);
+        EXPECT_EQ (got[0].velocity, velocity);
+        EXPECT_EQ (got[0].channel, 3);
+    };
+    expectOne (true, 2.1, 1);
+    e->endNotesBefore (3601);
+    expectOne (false, 2.15, 0);
 
     // Not recording: nothing. A full queue drops the records, the note still sounds.
     e->takeActive = false;
@@ -546,6 +550,72 @@ TEST (HarpNoteOutput, TheTakeGetsEachNoteOnAndItsOffInBeats)
     e->noteOn (4000, 64, 100, 1, 100, Engine::noteRight);
     EXPECT_EQ (e->takeFifo.getNumReady(), waiting);
     EXPECT_EQ (noteOnsOf (events (e->output)), (std::vector<Event> { { 4000, true, 64, 100, 1 } }));
+}
+
+/** The take ends a harp note where the note really ends, whatever ends it: its length, the same
+    note struck again, a stand-down; also while a key passed through holds the pitch, so that no
+    note-off leaves for it. Beats on the take's clock at 1/24000 beat a sample. */
+TEST (HarpNoteOutput, TheTakeEndsEachNoteWhereItEnds)
+{
+    struct TakeNote
+    {
+        bool on;
+        int note;
+        double beat;
+    };
+    // Note 60 starts at sample 2400 (beat 0.1) for `length` samples.
+    const struct
+    {
+        const char* name;
+        int length;
+        int againAt;     // struck again at this sample; -1: not
+        bool passedKey;  // a key passed through holds the pitch
+        bool standDown;  // stood down in the block from sample 12000 (beat 0.5)
+        std::vector<TakeNote> expected;
+    } cases[] {
+        { "at its length", 1200, -1, false, false, { { true, 60, 0.1 }, { false, 60, 0.15 } } },
+        { "struck again before its end", 4800, 3600, false, false,
+          { { true, 60, 0.1 }, { false, 60, 0.15 }, { true, 60, 0.15 }, { false, 60, 0.35 } } },
+        { "held by a key passed through", 1200, -1, true, false, { { true, 60, 0.1 }, { false, 60, 0.15 } } },
+        { "stood down in a later block", 48000, -1, false, true, { { true, 60, 0.1 }, { false, 60, 0.5 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto e = makeEngine();
+        e->takeActive = true;
+        e->takeClock.enterBlock (0);
+        e->takeClock.start (0.0, 24000.0);
+        if (c.passedKey)
+            e->thruNotes.set (60);
+        e->noteOn (2400, 60, 100, 1, c.length, Engine::noteRight);
+        if (c.againAt >= 0)
+            e->noteOn (c.againAt, 60, 100, 1, c.length, Engine::noteRight);
+        if (c.standDown)
+        {
+            e->takeClock.enterBlock (12000);
+            juce::MidiBuffer into;
+            e->standDown (into);
+        }
+        else
+        {
+            e->endNotesBefore (48000);
+        }
+
+        std::vector<TakeNote> got;
+        keld::tarn::TakeEvent events[16];
+        const int n = e->takeFifo.read (events, 16);
+        for (int i = 0; i < n; ++i)
+            got.push_back ({ events[i].on, events[i].note, events[i].beat });
+        EXPECT_EQ (got.size(), c.expected.size());
+        for (size_t i = 0; i < std::min (got.size(), c.expected.size()); ++i)
+        {
+            EXPECT_EQ (got[i].on, c.expected[i].on) << i;
+            EXPECT_EQ (got[i].note, c.expected[i].note) << i;
+            EXPECT_NEAR (got[i].beat, c.expected[i].beat, 1.0e-9) << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

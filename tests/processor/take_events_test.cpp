@@ -115,7 +115,7 @@ TEST_F (TakeEvents, StopSortsByBeatKeepingTheOrderOfEqualBeats)
 {
     startTake (true);
 
-    // As the harp pushes them: each note's off enters with its on, ahead of later notes.
+    // Out of beat order, as a queue may hold them, with several events on one beat.
     const std::vector<TakeEvent> pushed {
         TakeEvent::tempoMarker (0.0, 100.0f),
         TakeEvent::noteOn (0.0, 60, 100, 1), TakeEvent::noteOff (1.5, 60, 1),
@@ -709,5 +709,236 @@ TEST_F (TakeEvents, ATakeAcrossATempoChangeSoundsWhenItWasPlayed)
             EXPECT_NEAR (heard[i].seconds - heardFrom, played[i].seconds - playedFrom, 0.001)
                 << "note " << played[i].note << " played at " << played[i].seconds << " s";
         }
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** One note from its note-on to its note-off: as it left the processor (seconds from its first
+    sample), or as a take file read back holds it (seconds from the file's start). */
+struct Held
+{
+    int channel, note;
+    double on, off;
+};
+
+/** Pairs each note-off with the oldest note-on of its channel and pitch that has not ended, as a
+    synthesizer (and a reader of a MIDI file) does; notes that never end are left out. */
+class NotePairs
+{
+public:
+    void add (const juce::MidiMessage& m, double seconds)
+    {
+        const std::pair<int, int> key { m.getChannel(), m.getNoteNumber() };
+        if (m.isNoteOn())
+            open[key].push_back (seconds);
+        else if (m.isNoteOff() && ! open[key].empty())
+        {
+            notes.push_back ({ key.first, key.second, open[key].front(), seconds });
+            open[key].erase (open[key].begin());
+        }
+    }
+
+    std::vector<Held> notes;
+
+private:
+    std::map<std::pair<int, int>, std::vector<double>> open;
+};
+
+/** What cuts the harp's notes short while they sound. */
+enum class Cut
+{
+    none,
+    panic,  // All Notes Off from the keyboard
+    bypass  // the host bypasses the processor for a block
+};
+} // namespace
+
+/** Every harp note in a take ends where it ended in the processor's output: its note-off, in the
+    file read back in seconds, within a millisecond of the sample it left the processor on; notes
+    that the same note struck again, a panic or a bypass cut short end there in the take too, so
+    that the file pairs each note-on with the note-off the output paired it with. Long notes across
+    a change of TEMPO, in every way the harp makes them. A take that starts and stops while notes
+    sound keeps a valid file: the ends of notes begun before it are left out, notes still sounding
+    at its stop end in the file's last bar. */
+TEST_F (TakeEvents, AHarpNoteEndsInTheTakeWhereItEndedInTheOutput)
+{
+    using namespace keld::rowandel;
+    using keld::tarn::instrumentHarp;
+    using keld::tarn::instrumentTowerIntoHarp;
+    namespace take = keld::tarn::take;
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512, blocks = 500;
+    const auto steady = [] (int) { return 120.0; };
+
+    const struct
+    {
+        const char* name;
+        int instrument;
+        double (*tempoAt) (int block);
+        std::vector<int> keys;
+        std::vector<std::pair<int, float>> harpRows;
+        bool ratchets;
+        Cut cut;
+        int takeFrom, takeTo, keysFrom, keysTo; // blocks
+    } cases[] {
+        { "a chord with GATE 2 across 120 -> 90", instrumentHarp, turnedAt200, { 60, 64, 67 }, { { rowGate, 2.0f } },
+          false, Cut::none, 2, 480, 4, 400 },
+        { "one key struck again before its notes end", instrumentHarp, steady, { 60 },
+          { { rowGate, 2.0f }, { rowOctaves, 1.0f } }, false, Cut::none, 2, 480, 4, 400 },
+        { "one key struck again, across 120 -> 90", instrumentHarp, turnedAt200, { 60 },
+          { { rowGate, 1.6f }, { rowOctaves, 1.0f } }, false, Cut::none, 2, 480, 4, 400 },
+        { "ratchets across 120 -> 90", instrumentHarp, turnedAt200, { 60, 67 }, { { rowGate, 2.0f } },
+          true, Cut::none, 2, 480, 4, 400 },
+        { "the canon across 120 -> 90", instrumentHarp, turnedAt200, { 60, 64, 67 },
+          { { rowGate, 2.0f }, { rowCanonOn, 1.0f } }, false, Cut::none, 2, 480, 4, 400 },
+        { "TOWER INTO HARP across 120 -> 90", instrumentTowerIntoHarp, turnedAt200, { 60, 64, 67 },
+          { { rowGate, 2.0f } }, false, Cut::none, 2, 480, 4, 400 },
+        { "a panic while notes sound", instrumentHarp, turnedAt200, { 60, 64, 67 }, { { rowGate, 2.0f } },
+          false, Cut::panic, 2, 480, 4, 400 },
+        { "a bypassed block while notes sound", instrumentHarp, turnedAt200, { 60, 64, 67 }, { { rowGate, 2.0f } },
+          false, Cut::bypass, 2, 480, 4, 400 },
+        { "a take that starts and stops while notes sound", instrumentHarp, turnedAt200, { 60, 64, 67 },
+          { { rowGate, 2.0f } }, false, Cut::none, 40, 420, 4, 490 },
+    };
+    constexpr int cutAt = 300;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        proc = std::make_unique<KeldTarnProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        setRow (proc->towerParams[keld::tarn::rowInstrument], (float) c.instrument);
+        setRow (proc->towerParams[keld::tarn::rowTempo], 120.0f);
+        for (const auto& [row, value] : c.harpRows)
+            setRow (proc->harpParams[(size_t) row], value);
+        proc->prepareToPlay (rate, blockSize);
+        if (c.ratchets)
+        {
+            // Four hits on every step.
+            setRow (proc->harpParams[(size_t) rowLanesOn], 1.0f);
+            setRow (proc->harpParams[(size_t) laneOnRow (laneRatchet)], 1.0f);
+            Lanes lanes;
+            for (int step = 0; step < stepsPerLane; ++step)
+                lanes.at (laneRatchet, step) = 4.0f;
+            proc->postLanes (lanes);
+        }
+
+        juce::AudioBuffer<float> audio (2, blockSize);
+        NotePairs played;
+        int cutShort = 0; // notes the panic or the bypass ended
+        for (int block = 0; block < blocks; ++block)
+        {
+            const double bpm = c.tempoAt (block);
+            if (block > 0 && bpm != c.tempoAt (block - 1))
+                setRow (proc->towerParams[keld::tarn::rowTempo], (float) bpm);
+            if (block == c.takeFrom)
+                startTake (true);
+            if (block == c.takeTo)
+                proc->stopTake();
+
+            juce::MidiBuffer midi;
+            for (int note : c.keys)
+            {
+                if (block == c.keysFrom)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 100);
+                if (block == c.keysTo)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 50);
+            }
+            if (block == cutAt && c.cut == Cut::panic)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 200);
+
+            if (block == cutAt && c.cut == Cut::bypass)
+                proc->processBlockBypassed (audio, midi);
+            else
+                proc->processBlock (audio, midi);
+
+            for (const auto event : midi)
+            {
+                const auto m = event.getMessage();
+                played.add (m, (block * blockSize + event.samplePosition) / rate);
+                if (block == cutAt && m.isNoteOff())
+                    ++cutShort;
+            }
+            if (block % 10 == 9)
+                tick();
+        }
+        if (c.cut != Cut::none)
+        {
+            ASSERT_GT (cutShort, 0) << "notes sounded when they were cut short";
+        }
+
+        const auto seq = keld::test::readTakeInSeconds (take::fileBytes (proc->takeEvents, proc->takeTempo));
+        EXPECT_EQ (keld::test::noteFaults (seq), std::vector<juce::String> {});
+        NotePairs heard;
+        for (const auto* held : seq)
+            heard.add (held->message, held->message.getTimeStamp());
+
+        // The notes that began while the take ran, each on the time line of the file: from where
+        // the take began (its first block; in the file, its first marker's beat at 120 BPM).
+        const double playedFrom = c.takeFrom * blockSize / rate;
+        const double stopped = c.takeTo * blockSize / rate;
+        const auto& start = *std::find_if (proc->takeEvents.begin(), proc->takeEvents.end(),
+                                           [] (const TakeEvent& e) { return e.isTempoMarker(); });
+        const double heardFrom = (start.beat - take::spanOf (proc->takeEvents).barStart) * 60.0 / 120.0;
+        std::vector<Held> expected;
+        for (auto n : played.notes)
+            if (n.on > playedFrom && n.on < stopped)
+                expected.push_back ({ n.channel, n.note, n.on - playedFrom + heardFrom, n.off - playedFrom + heardFrom });
+        const auto byKeyThenStart = [] (const Held& a, const Held& b)
+        {
+            return std::tie (a.channel, a.note, a.on) < std::tie (b.channel, b.note, b.on);
+        };
+        std::sort (expected.begin(), expected.end(), byKeyThenStart);
+        auto got = heard.notes;
+        std::sort (got.begin(), got.end(), byKeyThenStart);
+
+        ASSERT_GE (expected.size(), 20u) << "several bars of notes";
+        ASSERT_EQ (got.size(), expected.size());
+        double worstOn = 0.0, worstOff = 0.0;
+        int endedInTheTake = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const auto& w = expected[i];
+            const auto& g = got[i];
+            ASSERT_EQ (std::tie (g.channel, g.note), std::tie (w.channel, w.note)) << i;
+            worstOn = std::max (worstOn, std::abs (g.on - w.on));
+            if (w.off - heardFrom + playedFrom < stopped)
+            {
+                worstOff = std::max (worstOff, std::abs (g.off - w.off));
+                ++endedInTheTake;
+            }
+            else
+            {
+                EXPECT_GT (g.off, g.on) << "a note sounding at the stop ends in the file";
+            }
+        }
+        EXPECT_GT (endedInTheTake, 20);
+        if (c.keysTo > c.takeTo)
+        {
+            EXPECT_LT (endedInTheTake, (int) expected.size()) << "notes sounded at the stop";
+        }
+        if (c.keysFrom < c.takeFrom)
+        {
+            std::map<std::pair<int, int>, int> open;
+            int unstarted = 0;
+            for (const auto& e : proc->takeEvents)
+            {
+                if (e.isTempoMarker())
+                    continue;
+                auto& count = open[{ e.channel, e.note }];
+                if (e.on)
+                    ++count;
+                else if (count > 0)
+                    --count;
+                else
+                    ++unstarted;
+            }
+            EXPECT_GT (unstarted, 0) << "notes sounded at the start: the take holds their ends alone";
+        }
+        EXPECT_LE (worstOn, 0.001);
+        EXPECT_LE (worstOff, 0.001) << "the latest note-off, in seconds";
     }
 }
