@@ -202,12 +202,22 @@ public:
             for (int i = 0; i < 50; ++i)
             {
                 if (const auto editor = control ("editor"); editor && editor->getWidth() == width)
-                {
-                    std::this_thread::sleep_for (300ms); // the window follows the editor
-                    return true;
-                }
+                    return followsTheEditor();
                 std::this_thread::sleep_for (100ms);
             }
+        }
+        return false;
+    }
+
+    /** Waits (ten seconds at most) until the window has followed the editor's new size: it holds
+        the editor where the hook last saw it (grown from its corner, then moved to fit). */
+    bool followsTheEditor() const
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (const auto editor = control ("editor"); editor && windowBounds().contains (*editor))
+                return true;
+            std::this_thread::sleep_for (50ms);
         }
         return false;
     }
