@@ -70,7 +70,7 @@ xvfbPid=$!
 tries=0
 until [[ -s "$numberFile" ]] && xprop -display ":$(head -n 1 "$numberFile")" -root > /dev/null 2>&1; do
     tries=$((tries + 1))
-    if [[ $tries -gt 100 ]] || ! kill -0 "$xvfbPid" 2> /dev/null; then
+    if [[ $tries -gt 300 ]] || ! kill -0 "$xvfbPid" 2> /dev/null; then
         echo "the virtual display did not start" >&2
         exit 2
     fi
