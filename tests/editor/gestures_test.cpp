@@ -71,7 +71,8 @@ TEST_F (Gestures, AKnobDraggedBackToWhereItStartedIsACHANGE)
 
 TEST_F (Gestures, ASwitchClickedAfterAWhileIsNamedAtOnce)
 {
-    run (1200); // long enough for the tree's timer to slow down to its longest interval
+    run (1200); // a while: the tree's timer, finding nothing to record, slows down (20 ms a turn, to 500 ms);
+                // the click is named at once however far it got
     const int stepsBefore = steps();
 
     screen->click (editor().latchButton, { 10, 10 }, ui::leftButton());
