@@ -63,6 +63,15 @@ void changeDevice (juce::AudioDeviceManager& devices, const juce::String& name, 
     ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
 }
 
+/** Waits (ten seconds at most) until the sender has sent its first note-on: the notes have begun on
+    the synthesizer. On a loaded machine its thread may not run for a while. */
+void waitForTheFirstNote (const RecordingSink& sink)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (sink.noteOns().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+}
+
 void stopPlaying (std::unique_ptr<standalone::PluginHolder>& holder, Stop stop)
 {
     auto& devices = holder->getDeviceManager();
@@ -103,12 +112,9 @@ TEST_P (FrameStops, EndEveryNoteSoundingAtTheStopBeforeReturning)
             holder->getPlayer().handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
 
     device->runBlocks (300); // 3.2 s at 48 kHz, played faster than that
-    // Let the sender reach the time of the last block's MIDI: the notes have begun on the synthesizer.
-    // On a loaded machine its thread may not run for a while, so wait for its first note (within
-    // seconds) before the usual 40 ms.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (sink.noteOns().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    // Let the sender reach the time of the last block's MIDI: its first note, then the usual 40 ms
+    // (more notes sounding at the stop; what the checks need is the first).
+    waitForTheFirstNote (sink);
     std::this_thread::sleep_for (std::chrono::milliseconds (40));
 
     const auto stopBegan = standalone::nowNs();
@@ -260,7 +266,7 @@ TEST (FrameHolder, QuittingEndsTheNotesThenClosesTheDeviceWithinATimeLimit)
         ASSERT_NE (device, nullptr);
         makeLegato (*holder->getProcessor());
         device->runBlocks (300);
-        std::this_thread::sleep_for (std::chrono::milliseconds (40));
+        waitForTheFirstNote (sink);
 
         juce::WaitableEvent answer;
         if (! closes)

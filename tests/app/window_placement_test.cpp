@@ -192,7 +192,9 @@ public:
             if (! skin)
                 return false;
             xdotool ({ "mousemove", "--sync", std::to_string (skin->getCentreX()), std::to_string (skin->getCentreY()),
-                       "sleep", "0.1", "mousedown", "1", "sleep", "0.08", "mouseup", "1", "sleep", "0.4" });
+                       "sleep", "0.1", "mousedown", "1", "sleep", "0.08", "mouseup", "1" });
+            if (! menuShows())
+                continue;
             std::vector<std::string> keys { "key", "--delay", "120" };
             for (int i = 0; i < downs; ++i)
                 keys.push_back ("Down");
@@ -202,12 +204,35 @@ public:
             for (int i = 0; i < 50; ++i)
             {
                 if (const auto editor = control ("editor"); editor && editor->getWidth() == width)
-                {
-                    std::this_thread::sleep_for (300ms); // the window follows the editor
-                    return true;
-                }
+                    return followsTheEditor();
                 std::this_thread::sleep_for (100ms);
             }
+        }
+        return false;
+    }
+
+    /** Waits (ten seconds at most) until one of the app's popup menus shows (a window of its own,
+        named as the framework names its menus): the keys go to it from then on. */
+    bool menuShows() const
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (look.findTopLevel ("menu") != 0)
+                return true;
+            std::this_thread::sleep_for (50ms);
+        }
+        return false;
+    }
+
+    /** Waits (ten seconds at most) until the window has followed the editor's new size: it holds
+        the editor where the hook last saw it (grown from its corner, then moved to fit). */
+    bool followsTheEditor() const
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (const auto editor = control ("editor"); editor && windowBounds().contains (*editor))
+                return true;
+            std::this_thread::sleep_for (50ms);
         }
         return false;
     }

@@ -116,6 +116,25 @@ inline ::testing::AssertionResult pumpUntil (const std::function<bool()>& done)
     return ::testing::AssertionSuccess();
 }
 
+/** Runs the message loop until every timer due within `milliseconds` from now has fired (however
+    busy the machine), for at most ten seconds: a timer of the test's own, started now with a
+    longer interval, fires after all of them (the framework calls due timers in the order they
+    fall due). For what a timer the test cannot see does, such as the editor's late naming. */
+inline ::testing::AssertionResult pumpPastTimers (int milliseconds)
+{
+    struct Marker : juce::Timer
+    {
+        bool fired = false;
+        void timerCallback() override
+        {
+            stopTimer();
+            fired = true;
+        }
+    } marker;
+    marker.startTimer (milliseconds + 1);
+    return pumpUntil ([&marker] { return marker.fired; });
+}
+
 /** The modal component in front (a dialog, a question) if it is a `Type`, or nullptr. */
 template <typename Type>
 Type* modal()

@@ -34,6 +34,11 @@ protected:
 
     static void run (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
+    /** Runs the message loop until the parameter tree's timer (which records at least every
+        500 ms) and the last release's late naming (300 ms after it) have fired, however long
+        that takes on a busy machine. */
+    static void runPastTheNamings() { EXPECT_TRUE (pumpPastTimers (500)) << "the timers never fired"; }
+
     KeldTarnEditor& editor() { return *rig.editor; }
     juce::UndoManager& undo() { return rig.processor.undoManager; }
     int steps() { return undo().getUndoDescriptions().size(); }

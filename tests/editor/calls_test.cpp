@@ -399,7 +399,7 @@ TEST_F (CallsWindowTest, TheWritingStepKeepsItsName)
     ASSERT_NE (dialog, nullptr);
     dialog->getTextEditor ("calls")->setText ("ppb s");
     dialog->getPeer()->handleKeyPress (juce::KeyPress::returnKey, 0);
-    run (500); // past the release's late naming
+    runPastTheNamings(); // past the release's late naming
 
     EXPECT_EQ (rig.processor.currentHeld.material.myTouch, "PPBS");
     EXPECT_EQ (steps(), before + 1);

@@ -61,7 +61,7 @@ TEST_F (Gestures, AKnobDraggedBackToWhereItStartedIsACHANGE)
 
     screen->press (knob, { 22, 22 }, ui::leftButton());
     screen->dragTo (knob, { 22, -18 }, ui::leftButton());
-    run (600); // the tree records the way up meanwhile (its timer runs at least every 500 ms)
+    runPastTheNamings(); // the tree records the way up meanwhile (its timer runs at least every 500 ms)
     screen->dragTo (knob, { 22, 22 }, ui::leftButton());
     screen->release (knob, { 22, 22 }, ui::leftButton());
 
@@ -71,7 +71,8 @@ TEST_F (Gestures, AKnobDraggedBackToWhereItStartedIsACHANGE)
 
 TEST_F (Gestures, ASwitchClickedAfterAWhileIsNamedAtOnce)
 {
-    run (1200); // long enough for the tree's timer to slow down to its longest interval
+    run (1200); // a while: the tree's timer, finding nothing to record, slows down (20 ms a turn, to 500 ms);
+                // the click is named at once however far it got
     const int stepsBefore = steps();
 
     screen->click (editor().latchButton, { 10, 10 }, ui::leftButton());
@@ -93,7 +94,7 @@ TEST_F (Gestures, AChoiceInAComboBoxsListIsOneNamedStep)
 
     auto& box = editor().rows[0].methodBox;
     screen->click (box, { 20, 10 }, ui::leftButton());
-    run (400); // the list opens; the release's namings pass with nothing to name
+    runPastTheNamings(); // the list opens; the release's namings pass with nothing to name
     chooseInMenu (1); // HUNT is highlighted: one down is BOB
     run (50);
 
@@ -274,7 +275,7 @@ TEST_F (Gestures, APressThatChangesNothingLeavesTheHistoryAlone)
 
     screen->click (editor().content, ground, ui::leftButton()); // the header's background
     screen->click (editor().swingKnob, { 22, 22 }, ui::leftButton()); // a knob pressed, not turned
-    run (400);
+    runPastTheNamings();
 
     EXPECT_EQ (undo().getUndoDescriptions(), before);
     EXPECT_EQ (editor().gestureSerial, serial + 2);
@@ -287,7 +288,7 @@ TEST_F (Gestures, AStepNamedDuringTheGestureKeepsItsName)
     screen->press (editor().content, ground, ui::leftButton());
     editor().applyModuleChoice ("TOWN", {}, { tarn::rowTownOn, tarn::rowDayOn }, 101); // DAY off
     screen->release (editor().content, ground, ui::leftButton());
-    run (400);
+    runPastTheNamings();
     EXPECT_EQ (newest(), "DAY  OFF");
 }
 
@@ -297,7 +298,7 @@ TEST_F (Gestures, TheLateNamingNamesWhatTheTreeRecordedAfterTheRelease)
     settle();
     screen->click (editor().content, ground, ui::leftButton());
     setTower (processor(), tarn::rowSwing, 0.3f); // recorded after the release
-    run (400);
+    runPastTheNamings();
     EXPECT_EQ (newest(), "SWING  " + towerText (tarn::rowSwing, 0.0f) + " > " + towerText (tarn::rowSwing, 0.3f));
 }
 
@@ -309,7 +310,7 @@ TEST_F (Gestures, ALateNamingOfAnEarlierGestureLeavesTheNextOneAlone)
     auto& knob = editor().swingKnob;
     screen->press (knob, { 22, 22 }, ui::leftButton());
     screen->dragTo (knob, { 22, 2 }, ui::leftButton());
-    run (400);
+    runPastTheNamings();
     screen->dragTo (knob, { 22, -30 }, ui::leftButton());
     screen->release (knob, { 22, -30 }, ui::leftButton());
 
@@ -323,7 +324,7 @@ TEST_F (Gestures, AnEditorClosedBeforeTheLateNamingIsLeftAlone)
     setTower (processor(), tarn::rowSwing, 0.3f);
     screen.reset();
     rig.close();
-    run (400);
+    runPastTheNamings();
     processor().apvts.copyState();
     EXPECT_EQ (newest(), ""); // recorded, never named
 }
@@ -340,7 +341,7 @@ TEST_F (Gestures, AHoldKeyPressedAndLetGoIsNeverHeldByUndo)
     ASSERT_EQ (harpRaw (harp::rowFreeze), 1.0f);
     screen->release (freeze, { 10, 10 }, ui::leftButton());
     ASSERT_EQ (harpRaw (harp::rowFreeze), 0.0f);
-    run (400);
+    runPastTheNamings();
 
     while (steps() > stepsBefore)
     {

@@ -193,7 +193,7 @@ TEST_F (HistoryWiringOnScreen, AClickOnARowStepsThereAndReports)
     };
 
     clickRow (2);
-    run (400); // past the gesture's late naming
+    runPastTheNamings(); // past the gesture's late naming
     EXPECT_EQ (e.statusText, "UNDO  |  BACK 2 STEPS");
     EXPECT_EQ (rig.processor.currentHeld.name, keld::tarn::getPrograms()[1].name);
     EXPECT_EQ (undo().getUndoDescriptions().size(), 1) << "the click made no step of its own";
@@ -221,8 +221,7 @@ TEST_F (HistoryWiringOnScreen, EscapeWithTheFocusInThePanelClosesIt)
     auto& e = editor();
     e.toggleHistory();
     e.historyPanel->grabKeyboardFocus();
-    run (20);
-    ASSERT_TRUE (e.historyPanel->hasKeyboardFocus (true));
+    ASSERT_TRUE (pumpUntil ([&e] { return e.historyPanel->hasKeyboardFocus (true); })); // the display gives the window focus
 
     EXPECT_TRUE (key (juce::KeyPress::escapeKey, {}));
     EXPECT_TRUE (pumpUntil ([&] { return e.historyPanel == nullptr; }));

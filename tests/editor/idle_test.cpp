@@ -219,10 +219,12 @@ TEST_F (IdleTest, AStillTowerViewRepaintsNothingAndAPlayingOneItsLivePartsOnTheS
         GTEST_SKIP() << "needs a display";
     auto& editor = open();
     keld::test::ui::OnScreen screen (rig);
-    pump (100); // the first frames: the window as it opens
+    pump(); // what the window's opening posted
+    double now = juce::Time::getMillisecondCounterHiRes() + 100000.0;
+    editor.frame (now); // the first poll, which shows the state as it is; the window's own frames may not have run yet
+    now += 100.0;
     auto& repaints = Repaints::of (rig);
 
-    double now = juce::Time::getMillisecondCounterHiRes() + 100000.0;
     for (int frame = 0; frame < 100; ++frame, now += 10.0)
         editor.frame (now);
     EXPECT_TRUE (repaints.areas.isEmpty()) << "a still tower: " << repaints.areas.getBounds().toString();

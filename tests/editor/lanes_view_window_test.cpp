@@ -115,7 +115,7 @@ TEST_F (LanesViewInTheWindow, ADrawingAndAMenuChangeAreTwoStepsUndoneOneByOne)
 
     // A stroke down the CHANCE lane over six steps.
     screen->drag (view, cell (laneChance, 2, 2), { 24.625f * 6.0f, 18.0f }, ui::leftButton(), 3);
-    run (400); // past the editor's late naming of the press
+    runPastTheNamings(); // past the editor's late naming of the press
     EXPECT_EQ (steps(), before + 1);
     EXPECT_EQ (newest(), "CHANCE  DRAWN");
     const auto drawn = rig.processor.currentHeld.lanes;
@@ -125,7 +125,7 @@ TEST_F (LanesViewInTheWindow, ADrawingAndAMenuChangeAreTwoStepsUndoneOneByOne)
     // The lane menu from the label column's gap beside CHANCE: TURN OFF.
     screen->click (view, { 100.0f, (float) (38 + 25 * laneChance + 2) }, ui::rightButton());
     chooseInMenu (1);
-    run (400);
+    runPastTheNamings();
     EXPECT_EQ (rig.processor.harpRaw[(size_t) laneOnRow (laneChance)]->load(), 0.0f);
     EXPECT_EQ (steps(), before + 2);
     EXPECT_EQ (newest(), "CHANCE  OFF");

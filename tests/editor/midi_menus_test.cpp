@@ -575,7 +575,7 @@ TEST_F (MidiMenusOnScreen, APopupClickOnAControlOpensItsLearnMenuAndLeavesTheCon
                                             + "  |  MOVE A KNOB OR FADER ON YOUR CONTROLLER");
         EXPECT_EQ (raw (keld::tarn::rowColour), colour);
         EXPECT_EQ (raw (keld::tarn::rowLatch), latch);
-        run (400);
+        runPastTheNamings();
         EXPECT_EQ (steps(), before);
     }
 }

@@ -361,7 +361,7 @@ TEST_F (ModuleMenusOnScreen, ResetChosenInTheMenuIsOneStep)
     EXPECT_EQ (raw (tarn::rowColour), tarn::getParamSpec (tarn::rowColour).defaultValue);
     EXPECT_EQ (raw (tarn::rowBells), tarn::getParamSpec (tarn::rowBells).defaultValue);
     EXPECT_EQ (newest(), "RESET  BELLS");
-    run (400); // the release's late naming leaves the named step alone
+    runPastTheNamings(); // the release's late naming leaves the named step alone
     EXPECT_EQ (newest(), "RESET  BELLS");
 }
 

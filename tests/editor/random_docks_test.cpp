@@ -598,7 +598,7 @@ TEST_F (RandomDocksOnScreen, ClickingRollMakesOneNamedStep)
     settle();
 
     clickOn (e.randomDock->rollButton);
-    run (400); // the parameter tree's timer and the late naming
+    runPastTheNamings(); // the parameter tree's timer and the late naming
     EXPECT_EQ (newest(), "RANDOM  METHODS CARDS");
     undo().undo();
     EXPECT_TRUE (keld::test::sameSound (keld::test::soundOf (rig.processor), before));
@@ -620,7 +620,7 @@ TEST_F (RandomDocksOnScreen, ClickingResetMakesOneNamedStep)
     clickOn (e.resetKey);
     ASSERT_TRUE (e.resetPanelOpen());
     clickOn (e.resetPanel->rollButton);
-    run (400);
+    runPastTheNamings();
     EXPECT_EQ (newest(), "RESET  METHODS CARDS RINGERS ROPE");
     EXPECT_EQ (rig.processor.towerRaw[keld::tarn::rowSwing]->load(), 0.0f);
     undo().undo();

@@ -377,7 +377,7 @@ TEST_F (TowerClicksOnScreen, ALeftClickOnACardIsOneNamedStepThatUndoesCardAndCar
     const int before = steps();
 
     screen->click (e.content, { area.getX() + cell * 1.5f, area.getCentreY() }, ui::leftButton());
-    run (400); // the parameter tree's timer and the late naming
+    runPastTheNamings(); // the parameter tree's timer and the late naming
 
     EXPECT_EQ (steps(), before + 1);
     EXPECT_EQ (newest(), "CARD A  STEP 2  KNOT");

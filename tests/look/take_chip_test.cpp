@@ -139,8 +139,9 @@ struct CountingChip : RecordingChip
     }
 };
 
-/** Runs the message loop until `done` or `ms` milliseconds have passed; true when `done`. */
-bool pumpUntil (const std::function<bool()>& done, int ms = 3000)
+/** Runs the message loop until `done` or `ms` milliseconds have passed; true when `done`. The
+    chip looks at its file once a second: ten seconds leave a busy machine room for several looks. */
+bool pumpUntil (const std::function<bool()>& done, int ms = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
     while (! done() && juce::Time::getMillisecondCounter() < end)
