@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -33,20 +35,37 @@ public:
     juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return nullptr; }
 };
 
+/** The frame with the devices of `DeviceType` alone, its MIDI going into `sink`. */
+template <typename DeviceType>
+std::unique_ptr<standalone::PluginHolder> holderOn (juce::PropertySet& settings, RecordingSink& sink)
+{
+    standalone::PluginHolder::Options options;
+    options.addDeviceTypes = [] (juce::AudioDeviceManager& devices) { devices.addAudioDeviceType (std::make_unique<DeviceType>()); };
+    options.sinkOverride = [&sink] { return &sink; };
+    return std::make_unique<standalone::PluginHolder> (settings, options);
+}
+
 const juce::String notice ("NO AUDIO DEVICE  |  NOTHING PLAYS UNTIL ONE RUNS  |  CHOOSE ONE IN OPTIONS > AUDIO/MIDI SETTINGS");
 
-TEST (NoAudioDevice, TheWindowSaysSoForAsLongAsItLasts)
+/** The frame's window, on a display. */
+class NoAudioDeviceWindow : public ::testing::Test
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        gui.emplace();
+    }
 
-    juce::ScopedJuceInitialiser_GUI gui;
+    std::optional<juce::ScopedJuceInitialiser_GUI> gui;
     juce::PropertySet settings;
     RecordingSink sink;
-    standalone::PluginHolder::Options options;
-    options.addDeviceTypes = [] (juce::AudioDeviceManager& devices) { devices.addAudioDeviceType (std::make_unique<NoDevices>()); };
-    options.sinkOverride = [&sink] { return &sink; };
-    auto holder = std::make_unique<standalone::PluginHolder> (settings, options);
+};
+
+TEST_F (NoAudioDeviceWindow, TheWindowSaysSoForAsLongAsItLasts)
+{
+    auto holder = holderOn<NoDevices> (settings, sink);
     auto& devices = holder->getDeviceManager();
 
     EXPECT_FALSE (holder->isAudioDeviceRunning());
@@ -138,18 +157,9 @@ TEST (NoAudioDevice, TheWindowSaysSoForAsLongAsItLasts)
     holder.reset();
 }
 
-TEST (NoAudioDevice, ADeviceThatStopsOfItselfIsSaidOnBothPanels)
+TEST_F (NoAudioDeviceWindow, ADeviceThatStopsOfItselfIsSaidOnBothPanels)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::PropertySet settings;
-    RecordingSink sink;
-    standalone::PluginHolder::Options options;
-    options.addDeviceTypes = [] (juce::AudioDeviceManager& devices) { devices.addAudioDeviceType (std::make_unique<TestDeviceType>()); };
-    options.sinkOverride = [&sink] { return &sink; };
-    auto holder = std::make_unique<standalone::PluginHolder> (settings, options);
+    auto holder = holderOn<TestDeviceType> (settings, sink);
     auto& devices = holder->getDeviceManager();
     auto* device = currentTestDevice (devices);
     ASSERT_NE (device, nullptr);
