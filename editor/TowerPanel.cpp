@@ -112,8 +112,7 @@ bool TowerPanel::refresh (juce::uint32 now)
 
 bool TowerPanel::frameHasNoAudioDevice()
 {
-    const auto* frame = keld::standalone::FrameServices::current();
-    return frame != nullptr && frame->getStandingNotice().isNotEmpty();
+    return ! keld::standalone::FrameServices::audioDeviceRuns();
 }
 
 //==================================================================================================

@@ -69,8 +69,8 @@ public:
     };
     Words words() const;
 
-    /** Whether the standalone frame says that no audio device runs (its standing notice, which it
-        has only then); false in a plug-in host, which has no frame. */
+    /** Whether the standalone frame's audio device is not running, as the device says (whatever
+        notice the frame shows); false in a plug-in host, which has no frame. */
     static bool frameHasNoAudioDevice();
 
     /** A look at the tower at time `now` (milliseconds): whether the panel must be painted again

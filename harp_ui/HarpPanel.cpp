@@ -4,6 +4,7 @@
 #include "look/LookAndFeel.h"
 #include "look/Palette.h"
 #include "processor/PluginProcessor.h"
+#include "processor/standalone/FrameServices.h"
 #include "tower/Params.h"
 
 #include <algorithm>
@@ -61,6 +62,8 @@ bool HarpPanel::update (double now)
         view = engine.viewSnapshot;
     }
 
+    if (! keld::standalone::FrameServices::audioDeviceRuns())
+        standStill();
     linger (now);
     followStringSet();
     noteHits (now);
@@ -85,6 +88,20 @@ bool HarpPanel::update (double now)
     else
         repaint (statusArea());
     return true;
+}
+
+/** No audio device runs: the copy holds the strings, the hand and the steps of the last block,
+    not what plays now, which is nothing. Only the hit counters (so that the first strikes after a
+    device starts are the only fresh ones) and MODE are kept, and kept strings are let go. */
+void HarpPanel::standStill()
+{
+    ViewSnapshot still;
+    still.rightHits = view.rightHits;
+    still.leftHits = view.leftHits;
+    still.canonHits = view.canonHits;
+    still.mode = view.mode;
+    view = still;
+    lingerCount = 0;
 }
 
 void HarpPanel::linger (double now)
@@ -212,6 +229,7 @@ HarpPanel::TextInputs HarpPanel::readTextInputs() const
                      percent (view.openAmount > 0.01f, view.openAmount) };
 
     auto& hint = in.hint;
+    hint.noDevice = ! keld::standalone::FrameServices::audioDeviceRuns();
     hint.instrument = (int) processor.towerRaw[(size_t) keld::tarn::rowInstrument]->load();
     hint.channelIn = (int) harp (rowChannelIn);
     if (hasStrings && harp (rowLanesOn) > 0.5f)
@@ -251,6 +269,8 @@ juce::String HarpPanel::statusLine() const
 juce::String HarpPanel::hint() const
 {
     const auto in = readTextInputs().hint;
+    if (in.noDevice)
+        return noDeviceHint;
     if (in.instrument == keld::tarn::instrumentTower)
         return "THE HARP RESTS: INSTRUMENT IS THE TOWER (PICK THE HARP OR TOWER INTO HARP)";
     if (view.restHeld != 0)

@@ -21,6 +21,10 @@ juce::String noteName (int note);
     the copy alone) into `view`, which the page and the editor's polling also read (the arc's
     position, the lanes' play positions). It takes no mouse input.
 
+    While no audio device runs no block does, and the engine's snapshot stands as the last block
+    left it: the copy is then taken as a harp that plays nothing (no strings, no hand, no steps),
+    and the hint says why.
+
     Between chords the strings stay in `view` for 1500 ms after they vanish from the engine (not
     while REST is held, and not while keys are let through on another channel), and the time of
     every string's latest hit by each hand is kept, cleared whenever the set of strings changes.
@@ -62,6 +66,11 @@ public:
 
     /** The hint as drawn now: why the harp is silent, or empty. */
     juce::String hint() const;
+
+    /** The hint while no audio device runs, whatever else holds: the harp plays only in the
+        device's callbacks, so nothing sounds, held keys, the town and REST alike. */
+    static constexpr const char* noDeviceHint =
+        "NO AUDIO DEVICE, SO THE HARP CANNOT PLAY\nCHOOSE ONE IN OPTIONS > AUDIO/MIDI SETTINGS";
 
     /** Where the status line is drawn, in the panel's coordinates. */
     juce::Rectangle<int> statusArea() const;
@@ -120,6 +129,7 @@ private:
     {
         int instrument = 0, channelIn = 0;
         int lanesHint = 0; // 0 none, 1 every GATE step rests, 2 every CHANCE step is 0
+        bool noDevice = false; // no audio device runs
         std::array<int, 5> flags {}; // the copy's strings, REST, let-through channel and keys
         bool operator== (const HintInputs&) const = default;
     };
@@ -140,6 +150,7 @@ private:
         float t (int i) const noexcept { return n <= 1 ? 40.0f : 40.0f + 0.42f * s * (float) i / (float) (n - 1); }
     };
 
+    void standStill();
     void linger (double now);
     void followStringSet();
     void noteHits (double now);

@@ -51,6 +51,24 @@ public:
     /** A tooltip's text laid out in 14 px `text`, wrapped by word, with balanced lines. */
     static juce::TextLayout tooltipLayout (const juce::String& text, float maxWidth);
 
+    /** A tooltip as it is drawn: its text laid out and the size of the box around it, the text
+        inset `tooltipInset` from its left and right edges and `tooltipInset.y` from its top and
+        bottom. */
+    struct TooltipBox
+    {
+        juce::TextLayout text;
+        int width = 0, height = 0;
+    };
+    static constexpr juce::Point<int> tooltipInset { 11, 8 };
+
+    /** The tooltip of `text` in a box at most `maxWidth` wide: the text laid out at most 300 px
+        wide, the box as wide as its lines; when that box would be wider than `maxWidth`, the text
+        laid out at `maxWidth` less the insets and the box `maxWidth` wide. The window's box
+        (`getTooltipBounds`) and the drawing (`drawTooltip`, given that box's width) both come
+        from here, so the lines drawn are the lines measured: `tooltipBox (text, box.width)` lays
+        out the same lines as the call that gave `box`. */
+    static TooltipBox tooltipBox (const juce::String& text, int maxWidth);
+
     /** Sets the framework colour ids (windows, menus, tooltips, alerts, text editors, text
         buttons, bubbles) from the current skin's palette. */
     void applyColours();

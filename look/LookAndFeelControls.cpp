@@ -4,6 +4,7 @@
 #include "look/Legible.h"
 
 #include <cmath>
+#include <utility>
 
 namespace keld::tarn
 {
@@ -185,12 +186,27 @@ void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
     label.setJustificationType (juce::Justification::centredLeft);
 }
 
+LookAndFeel::TooltipBox LookAndFeel::tooltipBox (const juce::String& text, int maxWidth)
+{
+    const auto box = [] (juce::TextLayout layout, int width) {
+        const int height = (int) std::ceil (layout.getHeight()) + 2 * tooltipInset.y;
+        return TooltipBox { std::move (layout), width, height };
+    };
+    auto layout = tooltipLayout (text, 300.0f);
+    const int width = (int) std::ceil (layout.getWidth()) + 2 * tooltipInset.x;
+    if (width <= maxWidth)
+        return box (std::move (layout), width);
+    // Narrower than the lines at 300 px: laid out again at the room there is, which then is the
+    // box's width whatever the new lines' (so that drawing in the box lays out the same lines).
+    return box (tooltipLayout (text, (float) std::max (0, maxWidth - 2 * tooltipInset.x)), maxWidth);
+}
+
 juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,
                                                     juce::Rectangle<int> parentArea)
 {
-    const auto layout = tooltipLayout (text, 300.0f);
-    const int w = std::min ((int) std::ceil (layout.getWidth()) + 22, parentArea.getWidth());
-    const int h = std::min ((int) std::ceil (layout.getHeight()) + 16, parentArea.getHeight());
+    const auto box = tooltipBox (text, parentArea.getWidth());
+    const int w = box.width;
+    const int h = std::min (box.height, parentArea.getHeight());
 
     int x = screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 16;
     int y = screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 8) : screenPos.y + 20;
@@ -213,6 +229,8 @@ void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int 
     g.setColour (p.glow ? alpha (p.accent, 0x80) : p.line.brighter (0.2f));
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, corner, 1.0f);
 
-    tooltipLayout (text, w - 22.0f).draw (g, { 11.0f, 8.0f, w - 22.0f, h - 16.0f });
+    // The lines the window's box was measured for (see `tooltipBox`).
+    const auto inset = tooltipInset.toFloat();
+    tooltipBox (text, width).text.draw (g, { inset.x, inset.y, w - 2.0f * inset.x, h - 2.0f * inset.y });
 }
 } // namespace keld::tarn

@@ -1,16 +1,20 @@
 // Without an audio device the instrument's clock does not run and nothing plays: the frame says so
-// in the window's status line for as long as it lasts, the tower panel says why its ringers are
-// silent, and the terminal hears it too, with where to choose a device.
+// in the window's status line for as long as it lasts, the tower and harp panels say why they are
+// silent (also when a running device stops of itself, as when its sound server goes), and the
+// terminal hears it too, with where to choose a device.
 #include "AppProcess.h"
 #include "FrameSupport.h"
 #include "TestDevice.h"
 
 #include "editor/PluginEditor.h"
+#include "harp_ui/HarpPage.h"
 #include "processor/PluginProcessor.h"
 #include "processor/standalone/MainWindow.h"
 #include "processor/standalone/PluginHolder.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -31,20 +35,37 @@ public:
     juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return nullptr; }
 };
 
+/** The frame with the devices of `DeviceType` alone, its MIDI going into `sink`. */
+template <typename DeviceType>
+std::unique_ptr<standalone::PluginHolder> holderOn (juce::PropertySet& settings, RecordingSink& sink)
+{
+    standalone::PluginHolder::Options options;
+    options.addDeviceTypes = [] (juce::AudioDeviceManager& devices) { devices.addAudioDeviceType (std::make_unique<DeviceType>()); };
+    options.sinkOverride = [&sink] { return &sink; };
+    return std::make_unique<standalone::PluginHolder> (settings, options);
+}
+
 const juce::String notice ("NO AUDIO DEVICE  |  NOTHING PLAYS UNTIL ONE RUNS  |  CHOOSE ONE IN OPTIONS > AUDIO/MIDI SETTINGS");
 
-TEST (NoAudioDevice, TheWindowSaysSoForAsLongAsItLasts)
+/** The frame's window, on a display. */
+class NoAudioDeviceWindow : public ::testing::Test
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        gui.emplace();
+    }
 
-    juce::ScopedJuceInitialiser_GUI gui;
+    std::optional<juce::ScopedJuceInitialiser_GUI> gui;
     juce::PropertySet settings;
     RecordingSink sink;
-    standalone::PluginHolder::Options options;
-    options.addDeviceTypes = [] (juce::AudioDeviceManager& devices) { devices.addAudioDeviceType (std::make_unique<NoDevices>()); };
-    options.sinkOverride = [&sink] { return &sink; };
-    auto holder = std::make_unique<standalone::PluginHolder> (settings, options);
+};
+
+TEST_F (NoAudioDeviceWindow, TheWindowSaysSoForAsLongAsItLasts)
+{
+    auto holder = holderOn<NoDevices> (settings, sink);
     auto& devices = holder->getDeviceManager();
 
     EXPECT_FALSE (holder->isAudioDeviceRunning());
@@ -78,6 +99,15 @@ TEST (NoAudioDevice, TheWindowSaysSoForAsLongAsItLasts)
             EXPECT_EQ (said.line1, "RINGER A IS SILENT: NO AUDIO DEVICE");
             EXPECT_EQ (said.line2, "NOTHING PLAYS UNTIL AN AUDIO DEVICE RUNS");
         }
+        // And so does the harp panel, in every instrument (not "HOLD A CHORD" nor "LET THE TOWN RING").
+        for (int instrument : { 0, 1, 2 })
+        {
+            setPlain (processor, "instrument", (float) instrument);
+            editor->harpPage->panel.update (juce::Time::getMillisecondCounterHiRes());
+            EXPECT_EQ (editor->harpPage->panel.hint(), juce::String (keld::rowandel::ui::HarpPanel::noDeviceHint))
+                << instrument;
+        }
+        setPlain (processor, "instrument", 0.0f);
 
         // Another message has the line for its time; then the notice is back. Its own time never
         // runs out while no device runs.
@@ -122,6 +152,50 @@ TEST (NoAudioDevice, TheWindowSaysSoForAsLongAsItLasts)
         ASSERT_NE (fresh, nullptr);
         fresh->timerCallback();
         EXPECT_EQ (fresh->statusText, notice);
+    }
+
+    holder.reset();
+}
+
+TEST_F (NoAudioDeviceWindow, ADeviceThatStopsOfItselfIsSaidOnBothPanels)
+{
+    auto holder = holderOn<TestDeviceType> (settings, sink);
+    auto& devices = holder->getDeviceManager();
+    auto* device = currentTestDevice (devices);
+    ASSERT_NE (device, nullptr);
+    ASSERT_TRUE (holder->isAudioDeviceRunning());
+
+    {
+        standalone::MainWindow window (*holder);
+        auto* editor = dynamic_cast<KeldTarnEditor*> (holder->getProcessor()->getActiveEditor());
+        ASSERT_NE (editor, nullptr);
+        auto& processor = *holder->getProcessor();
+        auto& harpPanel = editor->harpPage->panel;
+        const auto look = [&] {
+            editor->timerCallback();
+            editor->towerPanel.refresh (juce::Time::getMillisecondCounter());
+            harpPanel.update (juce::Time::getMillisecondCounterHiRes());
+        };
+
+        // THE HARP plays a held chord.
+        setPlain (processor, "instrument", 1.0f);
+        for (const auto note : { 60, 64, 67 })
+            holder->getPlayer().handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+        device->runBlocks (40);
+        look();
+        ASSERT_GT (harpPanel.view.stringCount, 0);
+        ASSERT_TRUE (harpPanel.hint().isEmpty()) << harpPanel.hint();
+        ASSERT_NE (editor->towerPanel.words().hint, keld::tarn::ui::TowerPanel::noDeviceHint);
+
+        // Its sound server goes: the device closes itself (as JACK's does when its server stops)
+        // and stays the manager's current device, stopped. No block runs any more.
+        device->close();
+        ASSERT_EQ (currentTestDevice (devices), device);
+        look();
+        EXPECT_EQ (editor->statusText, notice);
+        EXPECT_EQ (harpPanel.hint(), juce::String (keld::rowandel::ui::HarpPanel::noDeviceHint));
+        EXPECT_EQ (harpPanel.view.stringCount, 0) << "the last block's strings are not shown as playing";
+        EXPECT_EQ (editor->towerPanel.words().hint, keld::tarn::ui::TowerPanel::noDeviceHint);
     }
 
     holder.reset();

@@ -3,9 +3,9 @@
 // runs, and when its timer asks for a repaint.
 #include "EditorTest.h"
 
-#include "processor/standalone/FrameServices.h"
 #include "tower/Params.h"
 #include "tower/Theory.h"
+#include "ui/DeviceFrame.h"
 #include "ui/UiHarness.h"
 
 namespace
@@ -293,17 +293,6 @@ TEST_P (TowerPanelTest, TheTimerAsksForARepaintOnlyWhenTheTowerMovedOrAFlashEnds
     EXPECT_FALSE (p.refresh (taken + 433));
 }
 
-/** The standalone's frame as the panel sees it, with no audio device running while it lives
-    (its standing notice is the frame's own while that lasts). */
-struct NoDeviceFrame : keld::standalone::FrameServices
-{
-    NoDeviceFrame() { current() = this; }
-    ~NoDeviceFrame() override { current() = nullptr; }
-    void showAudioSettingsDialog() override {}
-    juce::String getStandingNotice() const override { return notice; }
-    juce::String notice { "NO AUDIO DEVICE  |  NOTHING PLAYS UNTIL ONE RUNS  |  CHOOSE ONE IN OPTIONS > AUDIO/MIDI SETTINGS" };
-};
-
 TEST_P (TowerPanelTest, WithoutAnAudioDeviceItSaysWhyNothingSoundsAndNothingFromTheSnapshot)
 {
     auto& p = panel();
@@ -329,7 +318,7 @@ TEST_P (TowerPanelTest, WithoutAnAudioDeviceItSaysWhyNothingSoundsAndNothingFrom
           },
           0, "RINGER A IS SILENT: NO AUDIO DEVICE" },
     };
-    NoDeviceFrame frame;
+    keld::test::ui::DeviceFrame frame;
     EXPECT_TRUE (p.refresh (now + 33)) << "the device went: painted again";
     EXPECT_FALSE (p.refresh (now + 66));
     for (const auto& c : cases)
@@ -348,12 +337,43 @@ TEST_P (TowerPanelTest, WithoutAnAudioDeviceItSaysWhyNothingSoundsAndNothingFrom
     }
 
     // A device runs again: the snapshot's words are back at the next look.
-    frame.notice.clear();
+    frame.setRunning (true);
     EXPECT_TRUE (p.refresh (now + 99));
     p.selectedRinger = 0;
     painted (p);
     EXPECT_EQ (p.words().hint, Panel::noBellsHint);
     EXPECT_EQ (p.words().line2, "SILENT");
+}
+
+TEST_P (TowerPanelTest, NoDeviceIsTheDevicesOwnStateNotTheNoticeThatStands)
+{
+    auto& p = panel();
+    playBusyTower (processor(), 1800);
+    struct Case
+    {
+        const char* what;
+        bool running;
+        juce::String notice;
+    };
+    const Case cases[] = {
+        { "a device runs while another notice stands", true, "MIDI OUTPUT GONE  |  CHOOSE ANOTHER" },
+        { "the device stopped before the frame's notice came", false, "" },
+        { "no device, and the frame says so", false, keld::test::ui::DeviceFrame::noDeviceNotice },
+        { "a device runs and all is well", true, "" },
+    };
+    keld::test::ui::DeviceFrame frame;
+    juce::uint32 now = 1000000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        frame.running = c.running;
+        frame.notice = c.notice;
+        p.refresh (now += 33);
+        painted (p);
+        EXPECT_EQ (Panel::frameHasNoAudioDevice(), ! c.running);
+        EXPECT_EQ (p.words().hint == Panel::noDeviceHint, ! c.running) << p.words().hint;
+        EXPECT_EQ (p.words().line1 == "RINGER A IS SILENT: NO AUDIO DEVICE", ! c.running) << p.words().line1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Skins, TowerPanelTest, ::testing::Values (Skin::keld, Skin::space), keld::test::ui::skinName);

@@ -12,6 +12,7 @@
 #include "look/LookAndFeel.h"
 #include "processor/PluginProcessor.h"
 #include "tower/Params.h"
+#include "ui/DeviceFrame.h"
 #include "ui/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +307,111 @@ TEST_F (HarpPanelTest, TheHintSaysWhyTheHarpIsSilentFirstReasonFirst)
         panelOfCase.update (1000.0);
         EXPECT_EQ (panelOfCase.hint(), juce::String (c.hint));
     }
+}
+
+/** A harp playing a held chord, as the last block before a device stopped leaves the snapshot. */
+ViewSnapshot playingChord()
+{
+    auto s = HarpPanelTest::strings ({ 60, 64, 67 });
+    s.running = 1;
+    s.lastRightString = 1;
+    s.rightHits[1] = 7;
+    s.canonHits[2] = 3;
+    s.laneSteps = { 3, 3, 3, 3, 3, 3, 3 };
+    s.cycleSteps = 8;
+    s.homeIn = 5;
+    s.holding = 1;
+    s.arcPhase = 0.4f;
+    s.arcAmount = 0.5f;
+    s.openAmount = 0.3f;
+    s.noteCount = 3;
+    s.mode = harp::modeDown;
+    return s;
+}
+
+TEST_F (HarpPanelTest, WithoutAnAudioDeviceTheHintSaysSoInEveryInstrumentAndNothingOfTheLastBlockShows)
+{
+    struct Case
+    {
+        const char* what;
+        int instrument;
+        std::function<void (ViewSnapshot&)> snapshot;
+        const char* hintWithDevice; // what the same snapshot says once a device runs
+    };
+    const auto never = [] (ViewSnapshot&) {};
+    const Case cases[] = {
+        { "THE TOWER, no block yet", 0, never, "THE HARP RESTS: INSTRUMENT IS THE TOWER (PICK THE HARP OR TOWER INTO HARP)" },
+        { "THE HARP, no block yet", 1, never, "HOLD A CHORD" },
+        { "TOWER INTO HARP with the town on, no block yet", 2, never,
+          "THE TOWER'S BELLS ARE ITS STRINGS: HOLD A CHORD, OR LET THE TOWN RING" },
+        { "THE HARP playing a chord when the device stopped", 1, [] (ViewSnapshot& s) { s = playingChord(); }, "" },
+        { "TOWER INTO HARP playing the bells when the device stopped", 2, [] (ViewSnapshot& s) { s = playingChord(); }, "" },
+        { "THE HARP with REST held when the device stopped", 1,
+          [] (ViewSnapshot& s) { s = playingChord(); s.restHeld = 1; }, "REST HELD: THE HAND IS LIFTED (LET GO OF REST)" },
+    };
+    setTower (keld::tarn::rowTownOn, 1.0f);
+    setHarp (harp::rowRate, 5.0f);
+    const auto baseLine = keld::tarn::currentPalette().line.brighter (0.2f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setTower (keld::tarn::rowInstrument, (float) c.instrument);
+        ViewSnapshot s;
+        c.snapshot (s);
+        publish (s);
+
+        keld::test::ui::DeviceFrame frame;
+        HarpPanel p (processor);
+        p.setSize (572, 244);
+        p.update (1000.0);
+        EXPECT_EQ (p.hint(), juce::String (HarpPanel::noDeviceHint));
+        EXPECT_EQ (p.statusLine(), s.mode == harp::modeDown ? "DOWN  1/16" : "UP  1/16") << "MODE and RATE alone";
+        EXPECT_EQ (p.view.stringCount, 0);
+        EXPECT_EQ (p.view.running, 0);
+        EXPECT_EQ (p.view.arcPhase, -1.0f) << "the arc's place is not shown";
+        for (int step : p.view.laneSteps)
+            EXPECT_EQ (step, -1) << "no lane step is shown playing";
+        const auto image = draw (572, 244, [&p] (juce::Graphics& g) { p.paintAt (g, 1000.0); });
+        EXPECT_EQ (keld::test::ui::countColour (image, baseLine, 0, { 22, 187, 528, 1 }), 0) << "no strings drawn";
+        EXPECT_GT (keld::test::ui::countColour (image, keld::tarn::currentPalette().accent2, 40, { 22, 40, 528, 134 }), 100)
+            << "the hint drawn large";
+
+        // A device starts: the snapshot is what plays again.
+        frame.setRunning (true);
+        EXPECT_TRUE (p.update (1025.0));
+        EXPECT_EQ (p.hint(), juce::String (c.hintWithDevice));
+        EXPECT_EQ (p.view.stringCount, s.stringCount);
+    }
+}
+
+TEST_F (HarpPanelTest, WhenTheDeviceStopsThePanelSaysWhyAtOnceAndThenStaysStill)
+{
+    setTower (keld::tarn::rowInstrument, 1.0f);
+    setHarp (harp::rowRate, 5.0f);
+    publish (playingChord());
+    panel.setSize (572, 244);
+    panel.update (1000.0);
+    ASSERT_EQ (panel.view.stringCount, 3);
+    ASSERT_TRUE (panel.hint().isEmpty());
+
+    // The device stops (a JACK server gone): no block writes the snapshot any more.
+    keld::test::ui::DeviceFrame frame;
+    EXPECT_TRUE (panel.update (1025.0)) << "painted again";
+    EXPECT_EQ (panel.hint(), juce::String (HarpPanel::noDeviceHint));
+    EXPECT_EQ (panel.view.stringCount, 0) << "the strings are not kept for 1500 ms";
+    EXPECT_EQ (panel.lingerCount, 0);
+    EXPECT_EQ (panel.statusLine(), "DOWN  1/16");
+    for (double now = 1050.0; now < 4000.0; now += 25.0)
+        ASSERT_FALSE (panel.update (now)) << "a still panel paints nothing, at " << now;
+
+    // A device runs again and the same blocks go on: their strikes are not taken for new ones.
+    frame.setRunning (true);
+    EXPECT_TRUE (panel.update (4025.0));
+    EXPECT_EQ (panel.view.stringCount, 3);
+    EXPECT_TRUE (panel.hint().isEmpty());
+    for (const auto& hand : panel.hitTimes)
+        for (double t : hand)
+            EXPECT_EQ (t, 0.0);
 }
 
 TEST_F (HarpPanelTest, TheStatusLineJoinsItsPartsInOrder)

@@ -1,6 +1,7 @@
 // How the look draws the framework's controls: buttons in their five styles, menus, combo boxes,
 // linear sliders, knobs and tooltips, in both skins.
 #include "look/LookAndFeel.h"
+#include "ui/TooltipFit.h"
 #include "ui/UiHarness.h"
 
 #include <cmath>
@@ -733,6 +734,9 @@ TEST_P (Tooltips, BoundsPlacedBesideTheMouseAndKeptInside)
                                   "and a few more words so that the tooltip runs over three lines at most";
     const juce::String midText = "RANDOM: roll the parts you chose";
     const auto s = measure (shortText), m = measure (midText), l = measure (longText);
+    // In a box narrower than its lines, the text's lines are those of the room the box leaves.
+    const int narrowHeight = (int) std::ceil (LookAndFeel::tooltipLayout (longText, 150.0f - 22.0f).getHeight()) + 16;
+    ASSERT_GT (narrowHeight, l.y);
     ASSERT_GT (m.x, 200 - 106);
     ASSERT_LE (65 + m.y, 100);
     ASSERT_LE (l.x, 322);
@@ -755,8 +759,8 @@ TEST_P (Tooltips, BoundsPlacedBesideTheMouseAndKeptInside)
         { "an area away from the origin", shortText, { 950, 110 }, { 900, 100, 200, 100 }, { 966, 130, s.x, s.y } },
         { "moved down to the top of an area that starts later", shortText, { 905, 135 }, { 900, 100, 200, 60 },
           { 921, 100, s.x, s.y } },
-        { "wider than the area: clamped to its width, at its left", longText, { 60, 10 }, { 0, 0, 150, 400 },
-          { 0, 30, 150, l.y } },
+        { "wider than the area: as wide as the area, at its left, as tall as its narrower lines", longText, { 60, 10 },
+          { 0, 0, 150, 400 }, { 0, 30, 150, narrowHeight } },
         { "taller than the area: clamped to its height, at its top", longText, { 10, 10 }, { 0, 0, 400, 20 },
           { 26, 0, l.x, 20 } },
     };
@@ -780,6 +784,39 @@ TEST_P (Tooltips, DrawnAsAWellWithTheTextInset)
     EXPECT_GT (countPixels (image, textColour, { 11, 8, bounds.getWidth() - 22, bounds.getHeight() - 16 }), 10);
     EXPECT_EQ (countPixels (image, textColour, { 0, 0, 11, bounds.getHeight() }), 0);
     EXPECT_EQ (countPixels (image, textColour, { 0, 0, bounds.getWidth(), 8 }), 0);
+}
+
+TEST_P (Tooltips, EveryLineDrawnInsideItsBox)
+{
+    // Balanced lines laid out again at the box's width can break differently from the lines the
+    // box was measured for: a fifth line below a box made for four.
+    const juce::String texts[] = {
+        "RANDOM  MODE NOTE OCTAVE VELOCITY GATE RATCHET CHANCE ORNAMENT TIME ARC HANDS CANON   (KEY, SCALE, INPUT, "
+        "TEMPO, HOLD AND CHANNELS NEVER CHANGE)",
+        "RANDOM  BELLS METHODS CARDS RINGERS ROPE TOWN MODE NOTE OCTAVE VELOCITY GATE RATCHET CHANCE ORNAMENT TIME ARC "
+        "HANDS CANON   (KEY, SCALE, INPUT, TEMPO, HOLD AND CHANNELS NEVER CHANGE)",
+        "RINGERS: which ring, RATE, OCTAVE, GATE, VELOCITY (ringer A always rings; CHANNEL never changes)",
+        "GATE  STEP 7:  REST\nGATE: how long each step's note is held, from a rest to legato",
+        "short",
+    };
+    struct Area
+    {
+        const char* what;
+        juce::Rectangle<int> area;
+        juce::Point<int> mouse;
+    };
+    const Area areas[] = {
+        { "the window at 100 %, below the middle", { 0, 0, 1000, 640 }, { 300, 600 } },
+        { "the window at 70 %, above the middle", { 0, 0, 700, 448 }, { 600, 40 } },
+        { "narrower than the lines", { 0, 0, 180, 400 }, { 20, 20 } },
+    };
+    for (const auto& a : areas)
+        for (const auto& text : texts)
+        {
+            const auto fit = keld::test::ui::tooltipFit (look(), text, a.mouse, a.area);
+            EXPECT_TRUE (a.area.contains (fit.box)) << a.what << ": " << text;
+            EXPECT_EQ (fit.inkOutside, 0) << a.what << ": " << text;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (Skins, Tooltips, bothSkins, skinName);
