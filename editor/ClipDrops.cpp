@@ -26,12 +26,13 @@ namespace clips = keld::tarn::clips;
     drag is judged on its own files. Called while the window asks, when the drag has no target (the
     editor is the window's only one and answers every position of a drag alike): the leave reaches
     no one. */
-void forgetRefusedDrag (juce::Component& target, const juce::StringArray& files)
+void forgetRefusedDrag (juce::Component& target, const juce::StringArray& files, const juce::String& text = {})
 {
     if (auto* peer = target.getPeer())
     {
         juce::ComponentPeer::DragInfo gone;
-        gone.files = files; // a file drag, as the refused one (a drag of no files is one of text)
+        gone.files = files; // of the refused drag's kind: a drag of no files is one of text
+        gone.text = text;
         peer->handleDragExit (gone);
     }
 }
@@ -54,6 +55,14 @@ bool KeldTarnEditor::isInterestedInFileDrag (const juce::StringArray& files)
         if (clips::isClipName (path))
             return true;
     forgetRefusedDrag (*this, files);
+    return false;
+}
+
+bool KeldTarnEditor::isInterestedInTextDrag (const juce::String& text)
+{
+    // The window is asked about a drag only when it comes over another component: a refused
+    // drag of words left unforgotten would keep the next file drag at that point from being asked.
+    forgetRefusedDrag (*this, {}, text);
     return false;
 }
 

@@ -54,7 +54,8 @@ class KeldTarnProcessor;
     Members are public so that tests and later work reach them directly; declaration order is
     construction order (and the reverse is destruction order). Message thread only. */
 class KeldTarnEditor : public juce::AudioProcessorEditor,
-                       public juce::FileDragAndDropTarget
+                       public juce::FileDragAndDropTarget,
+                       public juce::TextDragAndDropTarget
 {
 public:
     using Box = keld::tarn::ui::Learnable<juce::ComboBox>;
@@ -73,6 +74,9 @@ public:
     void resized() override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    // Words are never read: refused, and forgotten as a refused file drag is.
+    bool isInterestedInTextDrag (const juce::String& text) override;
+    void textDropped (const juce::String&, int, int) override {}
 
     /** The poll (Polling.cpp): one look at the processor that brings the window up to date. The
         editor keeps no timer for it: `frame` calls it on the display's frames, which the window's

@@ -396,6 +396,15 @@ TEST_F (ClipDropsOnScreen, ADropThroughTheWindowOpensTheMenuAtTheDropAndLoadsThe
     ASSERT_TRUE (drainMessages());
     EXPECT_EQ (shownMenu(), nullptr);
 
+    // Words dragged from a browser or an editor are refused too, and leave nothing behind.
+    juce::ComponentPeer::DragInfo words;
+    words.text = "three blind mice";
+    words.position = inWindow;
+    EXPECT_FALSE (peer->handleDragMove (words));
+    EXPECT_FALSE (peer->handleDragDrop (words));
+    ASSERT_TRUE (drainMessages());
+    EXPECT_EQ (shownMenu(), nullptr);
+
     juce::ComponentPeer::DragInfo drop;
     drop.files = { clipFolder().getChildFile ("a.txt").getFullPathName(), file.getFullPathName() };
     drop.position = inWindow;
