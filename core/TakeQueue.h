@@ -165,7 +165,7 @@ struct TakeClock
         return true;
     }
 
-    /** The beat of sample `offset` of the current block (a later block's too, for a note's end). */
+    /** The beat of sample `offset` of the current block. */
     double beatAt (std::int64_t offset) const noexcept { return line.beatAt (blockSample + offset); }
 };
 

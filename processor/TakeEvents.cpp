@@ -12,8 +12,7 @@ using keld::tarn::TakeEvent;
 bool earlier (const TakeEvent& a, const TakeEvent& b) { return a.beat < b.beat; }
 
 /** Sorts the take list stably by beat, in a time close to linear for lists as the engines collect
-    them: a few runs in time order woven together (the harp collects each note's end with its
-    start, ahead of later notes). Each event joins the first run whose last beat it does not
+    them: a few runs in time order woven together. Each event joins the first run whose last beat it does not
     precede, the first run staying in place; events that fit no run are sorted apart. The runs are
     then merged, an earlier run first among equal beats: an event refused by a run precedes, by
     beat, everything that run takes later, so equal beats keep their collection order. */
@@ -78,7 +77,7 @@ void KeldTarnProcessor::stopTake()
     if (marker != takeEvents.end())
         takeTempo = marker->tempo > 0.0f ? (double) marker->tempo : 120.0;
 
-    // Harp note-offs enter the queue when their note starts; sorting by beat alone puts them in
-    // place while events on the same beat keep the order they were made in.
+    // Sorting by beat alone puts in place any event an engine collected ahead of an earlier one,
+    // while events on the same beat keep the order they were made in.
     sortByBeat (takeEvents);
 }
