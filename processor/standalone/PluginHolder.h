@@ -77,7 +77,7 @@ public:
 
     /** Whether an audio device is open and running: the instrument's clock runs on its
         callbacks, so without one nothing plays. */
-    bool isAudioDeviceRunning() const;
+    bool isAudioDeviceRunning() const override;
 
     /** `noAudioDeviceNotice` while no audio device runs, else empty. */
     juce::String getStandingNotice() const override;
