@@ -389,10 +389,10 @@ int main()
         const auto turned = resting (rig, "SPREAD");
         check (turned.value != knob.value, "SPREAD rests at " + turned.text);
         // One press each, and the value exactly as it was: the burst of turns is one step.
-        check (pressOnce (rig, "undo", [&] (const WindowState& s) { return s.find ("SPREAD")->value == knob.value; }),
-               "one UNDO puts SPREAD back at " + knob.value + ": " + need (rig, "SPREAD").value);
-        check (pressOnce (rig, "redo", [&] (const WindowState& s) { return s.find ("SPREAD")->value == turned.value; }),
-               "one REDO puts SPREAD at " + turned.value + " again: " + need (rig, "SPREAD").value);
+        const bool undone = pressOnce (rig, "undo", [&] (const WindowState& s) { return s.find ("SPREAD")->value == knob.value; });
+        check (undone, "one UNDO puts SPREAD back at " + knob.value + " (it reads " + need (rig, "SPREAD").value + ")");
+        const bool redone = pressOnce (rig, "redo", [&] (const WindowState& s) { return s.find ("SPREAD")->value == turned.value; });
+        check (redone, "one REDO puts SPREAD at " + turned.value + " again (it reads " + need (rig, "SPREAD").value + ")");
     }
 
     openAndClose (rig, "random", "the RANDOM dock",
