@@ -16,6 +16,10 @@ void KeldTarnEditor::toggleHistory()
 
     historyPanel = std::make_unique<keld::tarn::ui::HistoryPanel> (processorRef.undoManager);
     historyPanel->onStatus = [this] (const juce::String& text) { showStatus (text); };
+    // As UNDO and REDO do: a move still waiting in the parameter tree is recorded before the jump,
+    // not after it, where it would wipe the steps just undone.
+    historyPanel->undoStep = [this] { return processorRef.undoStep(); };
+    historyPanel->redoStep = [this] { return processorRef.redoStep(); };
 
     // The panel asks from inside its own click or key handler: it goes later, and only if it is
     // still the one open (a close that arrives after the key closed it, or after the editor went,

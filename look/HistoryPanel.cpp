@@ -16,35 +16,22 @@ juce::String steps (const juce::String& prefix, int n)
     return prefix + juce::String (n) + (n == 1 ? " STEP" : " STEPS");
 }
 
-/** Calls `move` up to `n` times, stopping at the first that finds nothing to do; how many did. */
-template <typename Move>
-int repeat (int n, Move move)
+/** Calls `move` while `further` holds, at most `most` times, stopping at the first that finds
+    nothing to do; how many moved. */
+template <typename Further, typename Move>
+int moveWhile (int most, Further further, Move move)
 {
     int done = 0;
-    while (done < n && move())
+    while (done < most && further() && move())
         ++done;
     return done;
 }
 } // namespace
 
 //==================================================================================================
-juce::String HistoryPanel::name (const juce::String& label)
-{
-    return label + juce::String::charToString (separator) + juce::String (juce::Time::currentTimeMillis());
-}
-
-juce::String HistoryPanel::labelOf (const juce::String& stamped)
-{
-    const auto label = stamped.upToFirstOccurrenceOf (juce::String::charToString (separator), false, false);
-    return label.isEmpty() ? juce::String ("CHANGE") : label;
-}
-
 juce::String HistoryPanel::timeOf (const juce::String& stamped)
 {
-    const int at = stamped.indexOfChar (separator);
-    if (at < 0)
-        return {};
-    const auto millis = stamped.substring (at + 1).getLargeIntValue();
+    const auto millis = keld::tarn::undo::millisOf (stamped);
     return millis > 0 ? juce::Time (millis).formatted ("%H:%M:%S") : juce::String();
 }
 
@@ -135,16 +122,25 @@ void HistoryPanel::listBoxItemClicked (int row, const juce::MouseEvent&)
     if (row < 0 || row > now + undoNames.size())
         return;
 
+    // Counted from OPENED, which stays where it is: the row clicked has this many steps below it.
+    // No more moves than the steps held and one recorded by the first: a controller that keeps
+    // turning could otherwise record a step before every undo.
+    const int below = undoNames.size() - (row - now);
+    const auto undoCount = [this] { return undoManager.getUndoDescriptions().size(); };
+    const int most = undoCount() + undoManager.getRedoDescriptions().size() + 1;
+
     juce::String text;
     if (row < now)
     {
-        const int n = repeat (now - row, [this] { return undoManager.redo(); });
+        const int n = moveWhile (most, [&] { return undoCount() < below; },
+                                 [this] { return redoStep ? redoStep() : undoManager.redo(); });
         if (n > 0)
             text = steps ("REDO  |  FORWARD ", n);
     }
     else
     {
-        const int n = repeat (row - now, [this] { return undoManager.undo(); });
+        const int n = moveWhile (most, [&] { return undoCount() > below; },
+                                 [this] { return undoStep ? undoStep() : undoManager.undo(); });
         if (n > 0)
             text = steps ("UNDO  |  BACK ", n);
     }

@@ -5,7 +5,7 @@
 
 #include "processor/PluginProcessor.h"
 
-#include "look/HistoryPanel.h"
+#include "processor/UndoSteps.h"
 
 #include <algorithm>
 
@@ -97,7 +97,7 @@ void KeldTarnProcessor::makeOwnCard (int ringer, const keld::tarn::Card& card, c
 
     // Anything still waiting in the tree belongs to the step before this one.
     flushParametersToUndo();
-    undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name (label));
+    undoManager.beginNewTransaction (keld::tarn::undo::stepName (label));
     applyValues (values);
     addHeldStep (before);
 }

@@ -3,8 +3,8 @@
 
 #include "processor/PluginProcessor.h"
 
-#include "look/HistoryPanel.h"
 #include "processor/ClipImport.h"
+#include "processor/UndoSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,7 +216,7 @@ juce::String KeldTarnProcessor::loadHarpClip (const juce::File& file)
 
     // Anything still waiting in the tree belongs to the step before this one.
     flushParametersToUndo();
-    undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("CLIP  " + pattern.name + " AS THE HARP'S LANES"));
+    undoManager.beginNewTransaction (keld::tarn::undo::stepName ("CLIP  " + pattern.name + " AS THE HARP'S LANES"));
     applyHarpValues (values);
     addHeldStep (before);
 

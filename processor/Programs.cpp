@@ -4,11 +4,11 @@
 #include "processor/PluginProcessor.h"
 
 #include "harp/FactoryPresets.h"
-#include "look/HistoryPanel.h"
 #include "processor/ParameterLayout.h"
 #include "processor/SavedState.h"
 #include "tower/FactoryPresets.h"
 #include "processor/ProgramList.h"
+#include "processor/UndoSteps.h"
 
 #include <array>
 
@@ -83,7 +83,7 @@ void KeldTarnProcessor::loadFactoryPreset (int index)
 
     // Whatever the tree still holds belongs to the step before this one.
     flushParametersToUndo();
-    undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("PRESET  " + program.name));
+    undoManager.beginNewTransaction (keld::tarn::undo::stepName ("PRESET  " + program.name));
 
     const int instrument = (int) keld::plainValueOf (*towerParams[(size_t) keld::tarn::rowInstrument]);
 
@@ -178,7 +178,7 @@ bool KeldTarnProcessor::loadRowandelPreset (const juce::File& file)
     const Held before = currentHeld;
 
     flushParametersToUndo();
-    undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("PRESET  " + stem + "  (ROWANDEL)"));
+    undoManager.beginNewTransaction (keld::tarn::undo::stepName ("PRESET  " + stem + "  (ROWANDEL)"));
 
     applyHarpValues (values);
     letTheHarpPlay();

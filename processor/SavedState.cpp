@@ -4,11 +4,11 @@
 
 #include "processor/SavedState.h"
 
-#include "look/HistoryPanel.h"
 #include "processor/ClipImport.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramList.h"
+#include "processor/UndoSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -826,7 +826,7 @@ bool KeldTarnProcessor::loadUserPreset (const juce::File& file)
 
     // Parameter changes the tree has not recorded yet belong to the step before this one.
     apvts.copyState();
-    undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("PRESET  " + presetName));
+    undoManager.beginNewTransaction (keld::tarn::undo::stepName ("PRESET  " + presetName));
 
     applyValues (tower);
 

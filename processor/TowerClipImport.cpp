@@ -3,8 +3,8 @@
 
 #include "processor/PluginProcessor.h"
 
-#include "look/HistoryPanel.h"
 #include "processor/ClipImport.h"
+#include "processor/UndoSteps.h"
 #include "tower/Ringing.h"
 #include "tower/Theory.h"
 
@@ -384,7 +384,7 @@ juce::String KeldTarnProcessor::loadClip (const juce::File& file, ClipUse use, i
 
     // Anything still waiting in the tree belongs to the step before this one.
     flushParametersToUndo();
-    undoManager.beginNewTransaction (ui::HistoryPanel::name ("CLIP  " + clip.name + outcome.ending));
+    undoManager.beginNewTransaction (undo::stepName ("CLIP  " + clip.name + outcome.ending));
     applyValues (values);
     addHeldStep (before);
 

@@ -2,9 +2,9 @@
 // manager. Parameter changes are recorded by the parameter tree; the held state (material,
 // lanes, names) is recorded by a swap action that keeps the state before and after.
 
-#include "processor/PluginProcessor.h"
+#include "processor/UndoSteps.h"
 
-#include "look/HistoryPanel.h"
+#include "processor/PluginProcessor.h"
 
 #include <limits>
 #include <memory>
@@ -36,6 +36,27 @@ size_t heapBytes (const KeldTarnProcessor::Held& held)
 }
 
 } // namespace
+
+//==============================================================================
+namespace keld::tarn::undo
+{
+juce::String stepName (const juce::String& label)
+{
+    return label + juce::String::charToString (separator) + juce::String (juce::Time::currentTimeMillis());
+}
+
+juce::String labelOf (const juce::String& stamped)
+{
+    const auto label = stamped.upToFirstOccurrenceOf (juce::String::charToString (separator), false, false);
+    return label.isEmpty() ? juce::String ("CHANGE") : label;
+}
+
+juce::int64 millisOf (const juce::String& stamped)
+{
+    const int at = stamped.indexOfChar (separator);
+    return at < 0 ? 0 : stamped.substring (at + 1).getLargeIntValue();
+}
+} // namespace keld::tarn::undo
 
 //==============================================================================
 void KeldTarnProcessor::addHeldStep (const Held& before)
@@ -115,7 +136,7 @@ void KeldTarnProcessor::editLane (int lane, const juce::String& label,
 
     // Anything still waiting in the tree belongs to the step before this one.
     flushParametersToUndo();
-    undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name (label));
+    undoManager.beginNewTransaction (keld::tarn::undo::stepName (label));
     applyHarpValues (values);
     addHeldStep (before);
 }
@@ -157,7 +178,7 @@ void KeldTarnProcessor::endLaneEdit (const juce::String& label)
     values[(size_t) keld::rowandel::rowLanesOn] = 1.0f;
 
     flushParametersToUndo();
-    undoManager.beginNewTransaction (keld::tarn::ui::HistoryPanel::name (label));
+    undoManager.beginNewTransaction (keld::tarn::undo::stepName (label));
     applyHarpValues (values);
     addHeldStep (before);
 }

@@ -118,6 +118,14 @@ bool clickUntil (WindowRig& rig, const juce::String& name, const std::function<b
     return clickAtUntil (rig, name, [&] { return centre (need (rig, name)); }, done);
 }
 
+/** Presses the control `name` once and waits for `done`: for UNDO and REDO, where a second press
+    would hide a step that takes two. Twice an action's time: the one press has to do. */
+bool pressOnce (WindowRig& rig, const juce::String& name, const std::function<bool (const WindowState&)>& done)
+{
+    rig.click (centre (need (rig, name)));
+    return rig.waitFor (done, 2 * actionSeconds);
+}
+
 /** The part of the window under the header (the view: the tower's or the harp page). */
 juce::Rectangle<int> viewArea (const WindowState& w)
 {
@@ -380,10 +388,11 @@ int main()
         // All three notches: the first may show while the others are still on their way.
         const auto turned = resting (rig, "SPREAD");
         check (turned.value != knob.value, "SPREAD rests at " + turned.text);
-        check (clickUntil (rig, "undo", [&] (const WindowState& s) { return near (s.find ("SPREAD")->value, knob.value); }),
-               "UNDO puts SPREAD back at " + knob.text + ": " + need (rig, "SPREAD").text);
-        check (clickUntil (rig, "redo", [&] (const WindowState& s) { return near (s.find ("SPREAD")->value, turned.value); }),
-               "REDO puts SPREAD at " + turned.text + " again: " + need (rig, "SPREAD").text);
+        // One press each, and the value exactly as it was: the burst of turns is one step.
+        const bool undone = pressOnce (rig, "undo", [&] (const WindowState& s) { return s.find ("SPREAD")->value == knob.value; });
+        check (undone, "one UNDO puts SPREAD back at " + knob.value + " (it reads " + need (rig, "SPREAD").value + ")");
+        const bool redone = pressOnce (rig, "redo", [&] (const WindowState& s) { return s.find ("SPREAD")->value == turned.value; });
+        check (redone, "one REDO puts SPREAD at " + turned.value + " again (it reads " + need (rig, "SPREAD").value + ")");
     }
 
     openAndClose (rig, "random", "the RANDOM dock",
@@ -411,10 +420,10 @@ int main()
         };
         check (clickAtUntil (rig, "ringer A's loom", stepOfA, [&] (const WindowState& s) { return mine (s) == before + 1; }),
                "ringer A's CARD reads MINE");
-        check (clickUntil (rig, "undo", [&] (const WindowState& s) { return mine (s) == before; }),
-               "UNDO brings ringer A's card back");
-        check (clickUntil (rig, "redo", [&] (const WindowState& s) { return mine (s) == before + 1; }),
-               "REDO draws it again");
+        check (pressOnce (rig, "undo", [&] (const WindowState& s) { return mine (s) == before; }),
+               "one UNDO brings ringer A's card back");
+        check (pressOnce (rig, "redo", [&] (const WindowState& s) { return mine (s) == before + 1; }),
+               "one REDO draws it again");
     }
 
     step ("a MIDI file dropped on the window becomes the town");
@@ -472,7 +481,7 @@ int main()
         check (clickAtUntil (rig, "the lane's step", [&] { return cell.getCentre(); }, drawn),
                "the lane shows the drawn step");
         rig.moveAway();
-        check (clickUntil (rig, "undo", empty), "UNDO takes the step back");
+        check (pressOnce (rig, "undo", empty), "one UNDO takes the step back");
         check (clickUntil (rig, "TOWER", [] (const WindowState& s) { return s.view == "tower"; }),
                "the tower view is back");
     }

@@ -216,6 +216,48 @@ TEST_F (HistoryWiringOnScreen, AClickOnARowStepsThereAndReports)
     EXPECT_EQ (undo().getRedoDescriptions().size(), 0);
 }
 
+TEST_F (HistoryWiringOnScreen, AKnobTurnedAsARowIsClickedGoesBackWithTheJumpAndCanBeRedone)
+{
+    auto& e = editor();
+    auto& p = rig.processor;
+    auto* swing = p.towerParams[(size_t) tarn::rowSwing];
+    const auto swingNow = [swing] { return swing->convertFrom0to1 (swing->getValue()); };
+
+    undo().clearUndoHistory();
+    p.loadFactoryPreset (1);
+    const float swingOfFirst = swingNow();
+    for (int program : { 2, 3 })
+        p.loadFactoryPreset (program);
+
+    // Opened by its key, as a player opens it: the press begins a step of its own.
+    screen->click (e.historyKey, e.historyKey.getLocalBounds().getCentre().toFloat(), ui::leftButton());
+    ASSERT_TRUE (pumpUntil ([&] { return e.historyPanel != nullptr; }));
+    ASSERT_EQ (e.historyPanel->getNumRows(), 4);
+
+    // SWING turned (by its knob's own attachment, as a controller or the host turns it) and the
+    // first program's row clicked at once: the parameter tree has not recorded the turn yet.
+    auto& knob = e.swingKnob;
+    const double turnedTo = knob.getValue() == knob.getMaximum() ? knob.getMinimum() : knob.getMaximum();
+    knob.setValue (turnedTo, juce::sendNotificationSync);
+    const float turned = swingNow();
+    ASSERT_NE (turned, swingOfFirst);
+    auto& list = e.historyPanel->list;
+    screen->click (list, list.getRowPosition (2, true).getCentre().toFloat(), ui::leftButton());
+    p.apvts.copyState(); // whatever the tree's timer would still record
+
+    EXPECT_EQ (p.currentHeld.name, keld::tarn::getPrograms()[1].name) << "on the row clicked";
+    EXPECT_EQ (swingNow(), swingOfFirst);
+    EXPECT_EQ (e.statusText, "UNDO  |  BACK 3 STEPS") << "the turn, then the two programs";
+    EXPECT_EQ (steps(), 1);
+    ASSERT_EQ (undo().getRedoDescriptions().size(), 3) << "the turn and both programs wait above";
+
+    e.historyPanel->timerCallback();
+    screen->click (list, list.getRowPosition (0, true).getCentre().toFloat(), ui::leftButton());
+    EXPECT_EQ (e.statusText, "REDO  |  FORWARD 3 STEPS");
+    EXPECT_EQ (p.currentHeld.name, keld::tarn::getPrograms()[3].name);
+    EXPECT_EQ (swingNow(), turned) << "the turn came back with them";
+}
+
 TEST_F (HistoryWiringOnScreen, EscapeWithTheFocusInThePanelClosesIt)
 {
     auto& e = editor();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -148,6 +149,61 @@ TEST_F (HistoryPanelTest, AClickStepsToTheRowAndReportsHowFar)
         EXPECT_EQ (panel->currentRow(), manager.getRedoDescriptions().size());
         EXPECT_TRUE (panel->rowLabel (panel->currentRow()).startsWith ("NOW   "));
     }
+}
+
+TEST_F (HistoryPanelTest, AClickGoesThroughItsStepsAndCountsFromOpened)
+{
+    step (HistoryPanel::name ("A"));
+    step (HistoryPanel::name ("B"));
+    step (HistoryPanel::name ("C"));
+    auto panel = makePanel();
+    manager.beginNewTransaction(); // a press began a step of its own
+
+    // The first undo first records a move that was still waiting: one step more to go back.
+    bool waiting = true;
+    int undos = 0, redos = 0;
+    panel->undoStep = [&]
+    {
+        ++undos;
+        if (std::exchange (waiting, false))
+            manager.perform (new Step (position));
+        return manager.undo();
+    };
+    panel->redoStep = [&]
+    {
+        ++redos;
+        return manager.redo();
+    };
+
+    click (*panel, 2); // A
+    EXPECT_EQ (position, 1) << "on the row clicked";
+    EXPECT_EQ (undos, 3);
+    EXPECT_EQ (manager.getRedoDescriptions().size(), 3) << "the move and both steps wait above";
+    EXPECT_EQ (statuses, juce::StringArray ("UNDO  |  BACK 3 STEPS"));
+
+    click (*panel, 0);
+    EXPECT_EQ (position, 4);
+    EXPECT_EQ (redos, 3);
+    EXPECT_EQ (statuses[1], "REDO  |  FORWARD 3 STEPS");
+}
+
+TEST_F (HistoryPanelTest, AMoveRecordedBeforeEveryUndoCannotHoldAClickForever)
+{
+    step (HistoryPanel::name ("A"));
+    step (HistoryPanel::name ("B"));
+    auto panel = makePanel();
+
+    // A controller turning all the while: every undo finds a new step to record first.
+    int undos = 0;
+    panel->undoStep = [&]
+    {
+        ++undos;
+        manager.beginNewTransaction();
+        manager.perform (new Step (position));
+        return manager.undo();
+    };
+    click (*panel, 2);
+    EXPECT_LE (undos, 3) << "no more moves than the steps held and one";
 }
 
 TEST_F (HistoryPanelTest, AClickWithoutAStatusReceiverStillSteps)
@@ -417,6 +473,8 @@ protected:
         auto panel = std::make_unique<HistoryPanel> (processor->undoManager);
         panel->setBounds (0, 0, 320, 400);
         panel->onStatus = [this] (const juce::String& text) { statuses.add (text); };
+        panel->undoStep = [this] { return processor->undoStep(); };
+        panel->redoStep = [this] { return processor->redoStep(); };
         return panel;
     }
 

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "look/HistoryPanel.h"
+#include "processor/UndoSteps.h"
 #include "support/PendingSlotProbe.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ protected:
     {
         const auto before = proc->currentHeld;
         change (proc->currentHeld);
-        um.beginNewTransaction (keld::tarn::ui::HistoryPanel::name (label));
+        um.beginNewTransaction (keld::tarn::undo::stepName (label));
         if (towerValues != nullptr)
             proc->applyValues (*towerValues);
         if (harpValues != nullptr)
@@ -125,7 +125,7 @@ TEST_F (UndoSteps, StepNamesCarryTheLabelAndTheTimeInMilliseconds)
     for (const char* label : { "X", "", "DRAW NOTE", "LOAD  |  1" })
     {
         const auto from = juce::Time::currentTimeMillis();
-        const auto name = keld::tarn::ui::HistoryPanel::name (label);
+        const auto name = keld::tarn::undo::stepName (label);
         const auto to = juce::Time::currentTimeMillis();
 
         EXPECT_TRUE (matchesStamp (name, label)) << name;
@@ -137,6 +137,35 @@ TEST_F (UndoSteps, StepNamesCarryTheLabelAndTheTimeInMilliseconds)
     // The transaction carries exactly the stamped name.
     makeStep ("RENAME", [] (auto& h) { h.name = "A"; });
     EXPECT_TRUE (matchesStamp (um.getUndoDescription(), "RENAME")) << um.getUndoDescription();
+}
+
+TEST (UndoStepNames, LabelAndTimeReadBack)
+{
+    namespace undo = keld::tarn::undo;
+    const auto sep = juce::String::charToString (undo::separator);
+    struct Case
+    {
+        juce::String name, label;
+        juce::int64 millis;
+    };
+    const Case cases[] = {
+        { "X" + sep + "1700000000000", "X", 1700000000000 },
+        { sep + "1700000000000", "CHANGE", 1700000000000 },
+        { "", "CHANGE", 0 },
+        { "plain name", "plain name", 0 },
+        { "X" + sep + "-5", "X", -5 },
+        { "X" + sep + "junk", "X", 0 },
+        { "A" + sep + "12" + sep + "B", "A", 12 }, // the first separator counts
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (undo::labelOf (c.name), c.label) << c.name;
+        EXPECT_EQ (undo::millisOf (c.name), c.millis) << c.name;
+    }
+
+    const auto stamped = undo::stepName ("TEMPO  120 > 96");
+    EXPECT_EQ (undo::labelOf (stamped), "TEMPO  120 > 96");
+    EXPECT_NEAR ((double) undo::millisOf (stamped), (double) juce::Time::currentTimeMillis(), 60000.0);
 }
 
 //==============================================================================
@@ -154,7 +183,7 @@ TEST_F (UndoSteps, AddingAStepKeepsTheCurrentStateAndPostsBothHalves)
     proc->currentHeld.harpClip = "harp clip";
     const auto made = proc->currentHeld;
 
-    um.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("T"));
+    um.beginNewTransaction (keld::tarn::undo::stepName ("T"));
     proc->addHeldStep (before);
 
     // Left exactly as the caller made it, one action in the named transaction, both halves posted.
@@ -418,7 +447,7 @@ TEST_F (UndoSteps, AKnobMovedJustBeforeALaneEditKeepsItsOwnStep)
 {
     // A knob turned in its own step, which the tree's timer has not yet recorded.
     auto* swing = proc->harpParams[keld::rowandel::rowSwing];
-    um.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("SWING"));
+    um.beginNewTransaction (keld::tarn::undo::stepName ("SWING"));
     swing->beginChangeGesture();
     swing->setValueNotifyingHost (swing->convertTo0to1 (0.4f));
     swing->endChangeGesture();
@@ -541,7 +570,7 @@ TEST_F (UndoSteps, SettingAHarpParameterIsAlwaysOneGestureAndUndoesAtOnce)
     // A length set as its own step comes back with an undo made at once.
     um.clearUndoHistory();
     const float before = harp (rowFirstLaneLength + 3);
-    um.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("GATE LENGTH"));
+    um.beginNewTransaction (keld::tarn::undo::stepName ("GATE LENGTH"));
     proc->setHarpParameterPlain (rowFirstLaneLength + 3, 5.0f);
     ASSERT_TRUE (um.undo());
     EXPECT_FLOAT_EQ (harp (rowFirstLaneLength + 3), before);
@@ -552,7 +581,7 @@ TEST_F (UndoSteps, SmallStepsAreAllKeptUpToTheUnitLimit)
 {
     for (int i = 0; i < 60; ++i)
     {
-        um.beginNewTransaction (keld::tarn::ui::HistoryPanel::name ("LENGTH " + juce::String (i)));
+        um.beginNewTransaction (keld::tarn::undo::stepName ("LENGTH " + juce::String (i)));
         proc->setHarpParameterPlain (rowFirstLaneLength, (float) (1 + i % 32));
     }
     EXPECT_EQ (um.getUndoDescriptions().size(), 60);
