@@ -186,9 +186,6 @@ void Page::showOver (juce::Component& host)
             setVisible (false);
         };
     setBounds (host.getLocalBounds());
-    // Whatever repaints behind the page while it shows (the live tower display, the loom cards)
-    // is then drawn from the page's image instead of painting the page again.
-    setBufferedToImage (true);
     setVisible (true);
     scroll = 0.0f;
     clock = 0.0f;
@@ -238,8 +235,9 @@ const juce::String& Page::footerText() const
 //==================================================================================================
 void Page::paint (juce::Graphics& g)
 {
-    const float glowX = (float) getWidth() * (0.5f + 0.42f * std::sin (0.07f * clock));
-    paintGround (g, glowX);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const float glowX = glowCentre (scale);
+    paintGround (g, scale, glowX);
     const auto visible = g.getClipBounds();
     for (size_t i = 0; i < items.size(); ++i)
     {
@@ -253,19 +251,51 @@ void Page::paint (juce::Graphics& g)
     paintFooter (g);
 }
 
-void Page::paintGround (juce::Graphics& g, float glowX) const
+float Page::glowCentre (float scale) const
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
+    // On whole pixels of the screen, so that the ground's image only ever moves by whole pixels.
+    const float x = (float) getWidth() * (0.5f + 0.42f * std::sin (0.07f * clock));
+    return scale > 0.0f ? std::round (x * scale) / scale : x;
+}
+
+juce::Point<int> Page::groundSize (float scale) const
+{
+    return { (int) std::ceil ((float) getWidth() * scale - 0.01f), (int) std::ceil ((float) getHeight() * scale - 0.01f) };
+}
+
+void Page::makeGround (float scale)
+{
+    // The ground (a vertical gradient) is the same in every column, and the glow only moves
+    // sideways, so the two together are one picture that slides: drawn once, twice the page's
+    // width, with the glow's centre on the page's right edge, and shifted under the page by
+    // whole pixels at each paint. Drawn at the screen's scale, as the page would be.
+    const auto size = groundSize (scale);
+    ground = juce::Image (juce::Image::RGB, std::max (1, 2 * size.x), std::max (1, size.y), false);
+    juce::Graphics g (ground);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    const float w = (float) getWidth(), h = (float) getHeight(), centre = (float) size.x / scale, glowY = 0.35f * h;
     g.setGradientFill (juce::ColourGradient::vertical (topColour, 0.0f, bottomColour, h));
     g.fillAll();
-    const float glowY = 0.35f * h;
-    g.setGradientFill (juce::ColourGradient (glowColour.withAlpha (glowAlpha), glowX, glowY, glowColour.withAlpha ((juce::uint8) 0),
-                                             glowX + 0.55f * w, glowY, true));
+    g.setGradientFill (juce::ColourGradient (glowColour.withAlpha (glowAlpha), centre, glowY, glowColour.withAlpha ((juce::uint8) 0),
+                                             centre + 0.55f * w, glowY, true));
     g.fillAll();
+    groundScale = scale;
+    groundFor = getLocalBounds();
+    ++groundsDrawn;
+}
+
+void Page::paintGround (juce::Graphics& g, float scale, float glowX)
+{
+    if (ground.isNull() || scale != groundScale || getLocalBounds() != groundFor)
+        makeGround (scale);
+    const int width = groundSize (scale).x;
+    const int shift = juce::jlimit (0, width, (int) std::lround (glowX * scale)) - width;
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (ground, juce::AffineTransform::translation ((float) shift, 0.0f).scaled (1.0f / scale));
 
     for (int quarter = 1; quarter <= 3; ++quarter)
     {
-        const int x = (int) std::lround (w * (float) quarter / 4.0f);
+        const int x = (int) std::lround ((float) getWidth() * (float) quarter / 4.0f);
         g.setColour (juce::Colours::black.withAlpha (hairlineAlpha));
         g.fillRect (x, 0, 1, getHeight());
         g.setColour (juce::Colours::white.withAlpha (hairlineLightAlpha));
@@ -393,7 +423,7 @@ void Page::visibilityChanged()
         return;
     stopTimer();
     hovered = -1;
-    setBufferedToImage (false); // the image goes with the page
+    ground = {}; // the ground's image goes with the page
 }
 
 //==================================================================================================

@@ -19,9 +19,14 @@ namespace keld::thanks
 
     The page animates for as long as it shows: the 33 ms timer starts at every showing, drops to
     66 ms once the clock passes 3 s (the lines have faded in by then) and keeps the glow drifting
-    until the page is closed or hidden, which stops it; a hidden page wakes for nothing. While it
-    shows it keeps an image of itself, so that what changes behind it costs no painting of the
-    page. Message thread only. */
+    until the page is closed or hidden, which stops it; a hidden page wakes for nothing.
+
+    Cost: what does not move (the ground's gradient with the glow over it, which only slides
+    sideways) is drawn once per size and scale of a showing into an image twice the page's width;
+    each paint shifts that image under the page by whole pixels and draws the hairlines, the lines
+    and the footer over it, only where they meet the clip. The page is opaque, so nothing behind
+    it paints, and what repaints behind it costs the page only that area. Hidden, it lets the image
+    go. Message thread only. */
 class Page : public juce::Component, public juce::Timer
 {
 public:
@@ -76,6 +81,7 @@ public:
     float clock = 0.0f;              // seconds since the page was last shown, by the timer
     float contentHeight = 0.0f;      // height of the laid-out sheet
     int hovered = -1;                // index in `items` of the name under the pointer; -1 none
+    int groundsDrawn = 0;            // how often the ground's image was drawn (for tests)
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -88,12 +94,19 @@ public:
     void visibilityChanged() override;
 
 private:
-    void paintGround (juce::Graphics& g, float glowX) const;
+    float glowCentre (float scale) const;
+    juce::Point<int> groundSize (float scale) const;
+    void makeGround (float scale);
+    void paintGround (juce::Graphics& g, float scale, float glowX);
     void paintItem (juce::Graphics& g, const Item& item, bool lit, float glowX) const;
     void paintFooter (juce::Graphics& g) const;
     void scrollTo (float position);
     void setHovered (int index);
     juce::Rectangle<int> onScreen (int index) const;
+
+    juce::Image ground; // see `makeGround`
+    float groundScale = 0.0f;
+    juce::Rectangle<int> groundFor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Page)
 };
