@@ -14,15 +14,13 @@ namespace keld::rowandel::ui
 {
 namespace
 {
-/** The fields of two copies that the strings and the hand are drawn from equal. (The texts'
-    fields are compared as the texts show them; the lanes' steps and the arc's place are drawn by
-    the lanes view and the page, not here.) */
-bool samePicture (const ViewSnapshot& a, const ViewSnapshot& b)
+/** The fields of two copies that the strings stand on equal: when they differ, the whole panel is
+    drawn again. (The hits and the hand's string are drawn string by string, the texts' fields
+    are compared as the texts show them; the lanes' steps and the arc's place are drawn by the
+    lanes view and the page, not here.) */
+bool sameStrings (const ViewSnapshot& a, const ViewSnapshot& b)
 {
-    const auto fields = [] (const ViewSnapshot& v) {
-        return std::tie (v.stringCount, v.stringNotes, v.stringHeld, v.rightHits, v.leftHits, v.canonHits,
-                         v.lastRightString, v.running);
-    };
+    const auto fields = [] (const ViewSnapshot& v) { return std::tie (v.stringCount, v.stringNotes, v.stringHeld, v.running); };
     return fields (a) == fields (b);
 }
 } // namespace
@@ -66,24 +64,35 @@ bool HarpPanel::update (double now)
     noteHits (now);
     glideHand (now);
 
-    // A still panel repaints nothing: only a changed copy or setting, or a picture still moving
-    // (and the paint after it stopped, which draws it at rest) asks for one; a change that only
-    // the status line shows (a step nearer home, ARC n%) asks for the status line alone.
+    // A still panel repaints nothing. A changed string set or hint (or size) repaints the whole
+    // panel; otherwise only what moved: the strings struck or still fading (and each once more
+    // when it has come to rest), the hand where it was and where it is, the status line.
     const auto texts = readTextInputs();
-    const bool isMoving = moving (now);
-    const bool whole = ! samePicture (view, askedView) || texts.hint != askedTexts.hint || isMoving || askedMoving;
-    const bool statusOnly = ! whole && texts.status != askedTexts.status;
+    const bool whole = ! sameStrings (view, askedView) || texts.hint != askedTexts.hint || getLocalBounds() != askedBounds;
+    const bool status = texts.status != askedTexts.status;
+    const auto hand = handCentre();
     askedView = view;
     askedTexts = texts;
-    askedMoving = isMoving;
-    if (! whole && ! statusOnly)
+    askedBounds = getLocalBounds();
+    const double before = std::exchange (askedAt, now);
+    const auto handBefore = std::exchange (askedHand, hand);
+    if (! whole && ! status && hand == handBefore && ! anyStringChanged (before))
         return false;
 
     refreshTexts(); // here rather than in the paint, which then makes nothing anew
     if (whole)
+    {
         repaint();
-    else
+        return true;
+    }
+    if (status)
         repaint (statusArea());
+    if (hand != handBefore)
+    {
+        repaint (handArea (handBefore));
+        repaint (handArea (hand));
+    }
+    repaintStrings (before, now);
     return true;
 }
 
@@ -327,21 +336,65 @@ void HarpPanel::glideHand (double now)
         handX = target;
 }
 
-bool HarpPanel::moving (double now) const
+bool HarpPanel::stringChanged (int i, double before) const
+{
+    // A string looks other than it did at the last look while one of its strikes is visible now
+    // or was then (a strike after the last look counts as visible then: its time is later).
+    const auto string = (size_t) i;
+    const auto seen = [before] (double at, double visibleMs) { return at > 0.0 && before - at < visibleMs; };
+    return seen (hitTimes[0][string], handVisibleMs) || seen (hitTimes[1][string], handVisibleMs)
+           || seen (hitTimes[2][string], canonVisibleMs);
+}
+
+bool HarpPanel::anyStringChanged (double before) const
+{
+    const int n = strings().n;
+    for (int i = 0; i < n; ++i)
+        if (stringChanged (i, before))
+            return true;
+    return false;
+}
+
+void HarpPanel::repaintStrings (double before, double now)
 {
     const auto geometry = strings();
     for (int i = 0; i < geometry.n; ++i)
     {
-        const auto string = (size_t) i;
-        const auto fresh = [now] (double at, double visibleMs) { return at > 0.0 && now - at < visibleMs; };
-        if (fresh (hitTimes[0][string], handVisibleMs) || fresh (hitTimes[1][string], handVisibleMs)
-            || fresh (hitTimes[2][string], canonVisibleMs))
-            return true;
-    }
+        if (! stringChanged (i, before))
+            continue;
+        const float x = geometry.x (i), top = geometry.t (i), b = geometry.b;
+        // The line shakes by 5 px at most and the canon's glow is 4 px wide.
+        const float reach = std::min (5.0f, 0.35f * geometry.c) + 4.0f;
+        repaint (juce::Rectangle<float> (x - reach, top - 3.0f, 2.0f * reach, b + 3.0f - (top - 3.0f)).getSmallestIntegerContainer());
 
+        // The name turns to the accent while the right hand's strike is fresh, and back.
+        const auto lit = [this, i] (double at) { return envelope (hitTimes[0][(size_t) i], at, 0.22) > 0.25; };
+        if (lit (before) || lit (now))
+            repaint (nameArea (x, b));
+    }
+}
+
+juce::Rectangle<int> HarpPanel::nameArea (float x, float b)
+{
+    return juce::Rectangle<float> (x - 16.0f, b + 4.0f, 32.0f, 12.0f).getSmallestIntegerContainer();
+}
+
+std::optional<juce::Point<float>> HarpPanel::handCentre() const
+{
+    const auto geometry = strings();
     const int last = view.lastRightString;
-    return view.running != 0 && last >= 0 && last < geometry.n
-           && (handX < 0.0f || std::abs (handX - geometry.x (last)) > handAtRest);
+    if (view.running == 0 || last < 0 || last >= geometry.n)
+        return std::nullopt;
+    const float x = handX < 0.0f ? geometry.x (last) : handX;
+    const float top = geometry.t (last);
+    return juce::Point<float> (x, top + 0.55f * (geometry.b - top));
+}
+
+juce::Rectangle<int> HarpPanel::handArea (std::optional<juce::Point<float>> centre)
+{
+    if (! centre)
+        return {};
+    return juce::Rectangle<float> (25.0f, 25.0f).withCentre (*centre).getSmallestIntegerContainer();
 }
 
 void HarpPanel::paint (juce::Graphics& g)
@@ -380,7 +433,7 @@ void HarpPanel::paintAt (juce::Graphics& g, double now)
     paintNeck (g, geometry);
     for (int i = 0; i < geometry.n; ++i)
         paintString (g, geometry, i, now);
-    paintHand (g, geometry);
+    paintHand (g);
 }
 
 juce::Rectangle<int> HarpPanel::statusArea() const
@@ -458,9 +511,14 @@ void HarpPanel::paintString (juce::Graphics& g, const Strings& geometry, int i, 
                                       .getSmallestIntegerContainer()))
         return;
 
-    const double r = envelope (hitTimes[0][string], now, 0.22);
-    const double l = envelope (hitTimes[1][string], now, 0.22);
-    const double k = envelope (hitTimes[2][string], now, 0.3);
+    // Past its visible span a strike is drawn as none, so that the string's last repaint (at the
+    // first look after that span) leaves it at rest.
+    const auto fading = [now] (double at, double seconds, double visibleMs) {
+        return now - at < visibleMs ? envelope (at, now, seconds) : 0.0;
+    };
+    const double r = fading (hitTimes[0][string], 0.22, handVisibleMs);
+    const double l = fading (hitTimes[1][string], 0.22, handVisibleMs);
+    const double k = fading (hitTimes[2][string], 0.3, canonVisibleMs);
 
     // The hands shake the string, the canon does not; neighbours shake a radian out of step.
     const double a = std::min (5.0, 0.35 * (double) geometry.c) * std::max (r, l);
@@ -498,20 +556,16 @@ void HarpPanel::paintString (juce::Graphics& g, const Strings& geometry, int i, 
     }
 }
 
-void HarpPanel::paintHand (juce::Graphics& g, const Strings& geometry)
+void HarpPanel::paintHand (juce::Graphics& g)
 {
-    const int last = view.lastRightString;
-    if (view.running == 0 || last < 0 || last >= geometry.n)
-        return;
-
     // The marker stands where its glide has brought it (see `glideHand`).
-    const float x = handX < 0.0f ? geometry.x (last) : handX;
-    const float top = geometry.t (last);
-    const juce::Point<float> centre (x, top + 0.55f * (geometry.b - top));
+    const auto centre = handCentre();
+    if (! centre || ! g.clipRegionIntersects (handArea (centre)))
+        return;
     const auto& p = keld::tarn::currentPalette();
     g.setColour (keld::tarn::alpha (p.accent, 56));
-    g.fillEllipse (juce::Rectangle<float> (23.0f, 23.0f).withCentre (centre));
+    g.fillEllipse (juce::Rectangle<float> (23.0f, 23.0f).withCentre (*centre));
     g.setColour (p.accent);
-    g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre (centre));
+    g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre (*centre));
 }
 } // namespace keld::rowandel::ui

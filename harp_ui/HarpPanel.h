@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class KeldTarnProcessor;
 
@@ -148,18 +149,25 @@ private:
     TextInputs readTextInputs() const;
     void refreshTexts();
     Strings strings() const;
-    bool moving (double now) const;
+    bool stringChanged (int i, double before) const;
+    bool anyStringChanged (double before) const;
+    void repaintStrings (double before, double now);
+    static juce::Rectangle<int> nameArea (float x, float b);
+    std::optional<juce::Point<float>> handCentre() const;
+    static juce::Rectangle<int> handArea (std::optional<juce::Point<float>> centre);
 
     void paintStatus (juce::Graphics& g);
     void paintEmpty (juce::Graphics& g);
     void paintNeck (juce::Graphics& g, const Strings& geometry);
     void paintString (juce::Graphics& g, const Strings& geometry, int i, double now);
-    void paintHand (juce::Graphics& g, const Strings& geometry);
+    void paintHand (juce::Graphics& g);
 
     // What the last update asked to be drawn, so that a still panel repaints nothing.
     ViewSnapshot askedView;
     TextInputs askedTexts;
-    bool askedMoving = false;
+    juce::Rectangle<int> askedBounds;
+    std::optional<juce::Point<float>> askedHand;
+    double askedAt = 0.0;
 
     // Kept between paints, so that a paint of an unchanged panel makes no texts or paths anew.
     TextInputs textsFor;

@@ -610,7 +610,8 @@ TEST_F (HarpPanelTest, AChangeOnlyTheStatusLineShowsRepaintsOnlyTheStatusLine)
           statusLine },
         { "OPEN n% appears", [] (ViewSnapshot& v) { v.openAmount = 0.4f; }, statusLine },
         { "ARC goes", [] (ViewSnapshot& v) { v.arcPhase = -1.0f; }, statusLine },
-        { "a string struck", [] (ViewSnapshot& v) { v.rightHits[1] = 1; }, whole },
+        { "a string struck: its line's column and its name", [] (ViewSnapshot& v) { v.rightHits[1] = 1; },
+          juce::Rectangle<int> (270, 70, 32, 130) },
     };
     auto& repaints = keld::test::Repaints::of (panel);
     for (const auto& c : cases)
@@ -621,7 +622,7 @@ TEST_F (HarpPanelTest, AChangeOnlyTheStatusLineShowsRepaintsOnlyTheStatusLine)
         repaints.areas.clear();
         EXPECT_EQ (panel.update (now += 25.0), ! c.repainted.isEmpty());
         EXPECT_EQ (repaints.areas.getBounds().toString(), c.repainted.toString());
-        EXPECT_LE (repaints.areas.getNumRectangles(), 1);
+        EXPECT_LE (repaints.areas.getNumRectangles(), 2);
     }
     EXPECT_TRUE (panel.statusLine().endsWith ("OPEN 40%"));
     panel.setCachedComponentImage (nullptr);
@@ -687,6 +688,73 @@ TEST_F (HarpPanelTest, AHeldChordLightsTheStruckStringsAndAStillPanelStopsRepain
     setHarp (harp::rowRate, 8.0f);
     EXPECT_TRUE (panel.update (now + 25.0));
     EXPECT_FALSE (panel.update (now + 50.0));
+}
+
+/** Step by step through strikes, the hand's glide and the fading, as the window would: after each
+    look, the pixels that differ from the last picture lie inside what the look repainted, and the
+    repainted area is the strings that moved, not the panel. */
+TEST_P (HarpPanelSkinTest, EachLookRepaintsWhatMovedAndNothingElse)
+{
+    auto s = strings ({ 48, 52, 55, 60, 64, 67, 72, 76 });
+    s.running = 1;
+    s.lastRightString = 0;
+    panel.setSize (572, 244);
+    panel.setVisible (true);
+    publish (s);
+    double now = 1000.0;
+    panel.update (now);
+    auto& repaints = keld::test::Repaints::of (panel);
+    auto before = paintAt (now);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void (ViewSnapshot&)> change;
+        int looks;             // 25 ms apart
+        int stringsRepainted;  // -1: the last look repainted nothing
+    };
+    const Step steps[] = {
+        { "the right hand strikes string 3 and moves there", [] (ViewSnapshot& v) { ++v.rightHits[3]; v.lastRightString = 3; }, 1, 1 },
+        { "it glides and the string shakes", [] (ViewSnapshot&) {}, 6, 1 },
+        { "the left hand strikes string 6 while 3 still shakes", [] (ViewSnapshot& v) { ++v.leftHits[6]; }, 1, 2 },
+        { "the canon's glow on string 0", [] (ViewSnapshot& v) { ++v.canonHits[0]; }, 3, 3 },
+        { "all fade out", [] (ViewSnapshot&) {}, 60, -1 },
+    };
+    const float column = 528.0f / 8.0f;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change (s);
+        publish (s);
+        for (int look = 0; look < step.looks; ++look)
+        {
+            repaints.areas.clear();
+            panel.update (now += 25.0);
+            const auto after = paintAt (now);
+            for (int y = 0; y < 244; ++y)
+                for (int x = 0; x < 572; ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                        ASSERT_TRUE (repaints.areas.containsPoint ({ x, y })) << "changed at " << x << ", " << y << " after look " << look;
+            before = after;
+        }
+        if (step.stringsRepainted < 0)
+        {
+            EXPECT_TRUE (repaints.areas.isEmpty()) << repaints.areas.getBounds().toString();
+            continue;
+        }
+        int columns = 0; // the middle of a string's column, away from its line
+        for (int i = 0; i < 8; ++i)
+            columns += repaints.areas.intersectsRectangle (
+                           juce::Rectangle<float> (22.0f + ((float) i + 0.5f) * column + 14.0f, 30.0f, 4.0f, 150.0f).toNearestInt())
+                           ? 1 : 0;
+        EXPECT_LE (columns, 1) << "only the hand's way between the strings";
+        int pixels = 0;
+        for (const auto& r : repaints.areas)
+            pixels += r.getWidth() * r.getHeight();
+        EXPECT_LT (pixels, 572 * 244 / 4) << "a quarter of the panel at most";
+    }
+    EXPECT_FALSE (panel.update (now += 25.0)) << "a still panel repaints nothing";
+    panel.setCachedComponentImage (nullptr);
 }
 
 TEST_F (HarpPanelTest, ItLooksAtTheSnapshotOnFramesOnlyWhileShowingAndEveryTwentyFiveMs)
