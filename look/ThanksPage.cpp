@@ -124,7 +124,7 @@ private:
         const float height = 1.75f * size;
         for (const auto& n : row)
         {
-            items.push_back ({ n.text, names, { x - 2.0f, y, n.width + 4.0f, height }, Style::name, order++, {} });
+            items.push_back ({ n.text, names, { x - 2.0f, y, n.width + 4.0f, height }, Style::name, order++, {}, {} });
             x += n.width + gap;
         }
         y += height;
@@ -136,7 +136,7 @@ private:
     void place (const juce::String& text, const juce::Font& font, float height, Style style, float widest = 0.0f)
     {
         const float w = widest > 0.0f && widest <= column ? widest : column;
-        items.push_back ({ text, font, { (width - w) / 2.0f, y, w, height }, style, order++, {} });
+        items.push_back ({ text, font, { (width - w) / 2.0f, y, w, height }, style, order++, {}, {} });
         y += height;
     }
 
@@ -246,7 +246,7 @@ void Page::paint (juce::Graphics& g)
         if (top + item.area.getHeight() < 0.0f || top > (float) getHeight())
             continue;
         if (visible.intersects (wholePixels (item.area, -scroll).expanded (2)))
-            paintItem (g, item, (int) i == hovered && item.style == Style::name, glowX);
+            paintItem (g, items[i], (int) i == hovered && item.style == Style::name, glowX, scale);
     }
     paintFooter (g);
 }
@@ -303,7 +303,7 @@ void Page::paintGround (juce::Graphics& g, float scale, float glowX)
     }
 }
 
-void Page::paintItem (juce::Graphics& g, const Item& item, bool lit, float glowX) const
+void Page::paintItem (juce::Graphics& g, Item& item, bool lit, float glowX, float scale)
 {
     const float r = juce::jlimit (0.0f, 1.0f, (clock - fadeStart - fadeStagger * item.order) / fadeLength);
     if (r <= 0.0f)
@@ -319,12 +319,10 @@ void Page::paintItem (juce::Graphics& g, const Item& item, bool lit, float glowX
     // away from it.
     const auto box = wholePixels (item.area, -scroll);
     const float down = (float) (box.getY() - (int) std::lround (item.area.getY()));
-    g.setColour (at (juce::Colours::black, 0.75f * r));
-    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down - 1.0f));
-    g.setColour (at (juce::Colours::white, 0.05f * r));
-    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down + 1.0f));
-    g.setColour (at (colour, r));
-    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down));
+    if (r >= 1.0f && keepsInk)
+        paintInk (g, item, colour, down, scale);
+    else
+        paintGlyphs (g, item, at (colour, r), r, down);
 
     if (item.style != Style::ruled)
         return;
@@ -334,6 +332,51 @@ void Page::paintItem (juce::Graphics& g, const Item& item, bool lit, float glowX
     g.setColour (at (ruledColour, 0.6f * r));
     g.fillRect (juce::Rectangle<float> (centre - half - 74.0f, ruleY, 56.0f, 1.0f));
     g.fillRect (juce::Rectangle<float> (centre + half + 18.0f, ruleY, 56.0f, 1.0f));
+}
+
+void Page::paintGlyphs (juce::Graphics& g, const Item& item, juce::Colour colour, float r, float down)
+{
+    // A shadow a pixel above, a faint light a pixel below, the line itself.
+    g.setColour (at (juce::Colours::black, 0.75f * r));
+    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down - 1.0f));
+    g.setColour (at (juce::Colours::white, 0.05f * r));
+    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down + 1.0f));
+    g.setColour (colour);
+    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down));
+}
+
+void Page::paintInk (juce::Graphics& g, Item& item, juce::Colour colour, float down, float scale)
+{
+    // A line that has faded in changes only when its colour does (the glow's nearness moves it a
+    // step every few ticks, the pointer lights a name) or the sheet scrolls: it is drawn once
+    // into an image on the screen's pixels and copied at each paint.
+    auto& ink = item.ink;
+    if (ink.image.isNull() || ink.colour != colour || ink.down != down || ink.scale != scale)
+        makeInk (item, colour, down, scale);
+    g.setColour (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // whole pixels: a plain copy
+    g.drawImageTransformed (ink.image, juce::AffineTransform::translation ((float) ink.origin.x, (float) ink.origin.y).scaled (1.0f / scale));
+}
+
+void Page::makeInk (Item& item, juce::Colour colour, float down, float scale)
+{
+    auto& ink = item.ink;
+    const auto extent = item.glyphs.getBoundingBox (0, -1, true).translated (0.0f, down).expanded (3.0f, 3.0f);
+    const auto pixels = extent.transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+    if (ink.image.isValid() && ink.image.getReferenceCount() == 1 && ink.image.getWidth() == pixels.getWidth()
+        && ink.image.getHeight() == pixels.getHeight())
+        ink.image.clear (ink.image.getBounds());
+    else
+        ink.image = juce::Image (juce::Image::ARGB, std::max (1, pixels.getWidth()), std::max (1, pixels.getHeight()), true);
+
+    juce::Graphics g (ink.image);
+    g.addTransform (juce::AffineTransform::scale (scale).translated ((float) -pixels.getX(), (float) -pixels.getY()));
+    paintGlyphs (g, item, colour, 1.0f, down);
+    ink.origin = pixels.getPosition();
+    ink.colour = colour;
+    ink.down = down;
+    ink.scale = scale;
+    ++inksDrawn;
 }
 
 void Page::paintFooter (juce::Graphics& g) const
@@ -423,7 +466,9 @@ void Page::visibilityChanged()
         return;
     stopTimer();
     hovered = -1;
-    ground = {}; // the ground's image goes with the page
+    ground = {}; // the images go with the page
+    for (auto& item : items)
+        item.ink = {};
 }
 
 //==================================================================================================

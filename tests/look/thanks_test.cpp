@@ -916,4 +916,56 @@ TEST_F (ThanksGround, MadeOncePerShowingAndSizeReusedAcrossTicksAndLetGoWhenHidd
     tickAndPaint (3);
     EXPECT_EQ (page.groundsDrawn, 3) << "the page's colours are its own whatever the skin";
 }
+
+TEST_F (ThanksGround, ALineKeptAsAnImageDrawsAsItDrawsStraightAndIsDrawnAgainOnlyWhenItChanges)
+{
+    host.setSize (1000, 640);
+    page.showOver (host);
+    int name = -1;
+    for (size_t i = 0; i < page.items.size() && name < 0; ++i)
+        if (page.items[i].style == Style::name)
+            name = (int) i;
+    page.hovered = name;
+    const auto whole = [this] (float scale) {
+        return drawAt (scale, [this] (juce::Graphics& g) { page.paintEntireComponent (g, false); });
+    };
+    for (const float scale : { 1.0f, 1.75f })
+    {
+        for (const float clock : { 10.0f, 31.3f })
+        {
+            SCOPED_TRACE (juce::String (scale) + " at " + juce::String (clock) + " s");
+            page.clock = clock;
+            page.keepsInk = false;
+            const auto straight = whole (scale);
+            page.keepsInk = true;
+            const auto kept = whole (scale);
+            // Blended once as a whole instead of pass by pass: rounded apart by two steps of a
+            // channel at most, and by more than one in a rare pixel.
+            int apart = 0, most = 0;
+            for (int y = 0; y < kept.getHeight(); ++y)
+                for (int x = 0; x < kept.getWidth(); ++x)
+                {
+                    const auto a = kept.getPixelAt (x, y), b = straight.getPixelAt (x, y);
+                    const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                              std::abs (a.getBlue() - b.getBlue()) });
+                    most = std::max (most, d);
+                    apart += d > 1 ? 1 : 0;
+                }
+            EXPECT_LE (most, 2);
+            EXPECT_LT (apart, 200);
+
+            const int drawn = page.inksDrawn;
+            EXPECT_EQ (differingPixels (whole (scale), kept), 0);
+            EXPECT_EQ (page.inksDrawn, drawn) << "an unchanged line is copied, not drawn";
+        }
+    }
+
+    // A tick of the slow drift changes the colour of a few lines at most.
+    page.clock = 40.0f;
+    whole (1.75f);
+    const int drawn = page.inksDrawn;
+    page.timerCallback();
+    whole (1.75f);
+    EXPECT_LT (page.inksDrawn - drawn, (int) page.items.size() / 4);
+}
 } // namespace
