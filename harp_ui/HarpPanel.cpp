@@ -410,8 +410,7 @@ void HarpPanel::paintAt (juce::Graphics& g, double now)
                                                  LookAndFeel::heading (15.0f) });
     refreshTexts();
 
-    static const juce::String title ("01  THE HARP");
-    LookAndFeel::drawPanel (g, getLocalBounds().toFloat(), 4.0f, title);
+    paintFrame (g);
     paintStatus (g);
 
     const auto geometry = strings();
@@ -434,6 +433,30 @@ void HarpPanel::paintAt (juce::Graphics& g, double now)
     for (int i = 0; i < geometry.n; ++i)
         paintString (g, geometry, i, now);
     paintHand (g);
+}
+
+void HarpPanel::paintFrame (juce::Graphics& g)
+{
+    // The panel's frame and title change only with its size, the scale and the skin: drawn once
+    // into an image on the screen's pixels and copied at each paint, only where the clip is.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto skin = keld::tarn::currentSkin();
+    if (frameImage.isNull() || scale != frameScale || getLocalBounds() != frameFor || skin != frameSkin)
+    {
+        static const juce::String title ("01  THE HARP");
+        frameImage = juce::Image (juce::Image::ARGB, std::max (1, (int) std::ceil ((float) getWidth() * scale - 0.01f)),
+                                  std::max (1, (int) std::ceil ((float) getHeight() * scale - 0.01f)), true);
+        juce::Graphics frame (frameImage);
+        frame.addTransform (juce::AffineTransform::scale (scale));
+        LookAndFeel::drawPanel (frame, getLocalBounds().toFloat(), 4.0f, title);
+        frameScale = scale;
+        frameFor = getLocalBounds();
+        frameSkin = skin;
+        ++framesDrawn;
+    }
+    g.setColour (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // whole pixels: a plain copy
+    g.drawImageTransformed (frameImage, juce::AffineTransform::scale (1.0f / scale));
 }
 
 juce::Rectangle<int> HarpPanel::statusArea() const

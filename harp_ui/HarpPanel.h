@@ -1,6 +1,7 @@
 #pragma once
 
 #include "harp/Engine.h"
+#include "look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,10 +31,12 @@ juce::String noteName (int note);
     lit in the colour of the hand that struck it (the canon's strike only glows), the hand, the
     note names, a status line and a hint that says why the harp is silent when it is.
 
-    Cost: it repaints only while something on it moves or changed (a new copy, a changed setting
-    that its lines show, a strike still fading, the hand still travelling), so a still panel
-    repaints nothing; when only the status line changed (the steps home, ARC n%), only the status
-    line's area. The hand glides by time, each time the panel looks, not in its paint: a panel
+    Cost: it repaints only what moves or changed, so a still panel repaints nothing: a struck or
+    still fading string's column (and its name while it turns to the accent and back), the hand
+    where it was and where it is, the status line when its text changed (the steps home, ARC n%);
+    the whole panel only for a new set of strings, a new hint or a new size. Its frame and title
+    are drawn once per size, scale and skin into an image that each paint copies where the clip
+    is. The hand glides by time, each time the panel looks, not in its paint: a panel
     that is covered, and so never painted, still comes to rest and stops asking. It keeps no timer of its own: it looks at the snapshot on the display's
     frames (which the window's peer counts anyway), at the first frame at least 25 ms after its
     last look, and only while it is showing; so it adds no wake-up to an idle window. Its paint
@@ -104,6 +107,9 @@ public:
     std::array<std::uint8_t, maxStrings> lingerHeld {};
     double lastSeen = 0.0;
 
+    /** How often the panel's frame was drawn into its image (for tests). */
+    int framesDrawn = 0;
+
 private:
     /** What the status line shows: MODE, RATE, the steps as shown (the step count, or the steps
         home and the cycle, or none) and the copy's switches and percentages. */
@@ -156,6 +162,7 @@ private:
     std::optional<juce::Point<float>> handCentre() const;
     static juce::Rectangle<int> handArea (std::optional<juce::Point<float>> centre);
 
+    void paintFrame (juce::Graphics& g);
     void paintStatus (juce::Graphics& g);
     void paintEmpty (juce::Graphics& g);
     void paintNeck (juce::Graphics& g, const Strings& geometry);
@@ -183,6 +190,12 @@ private:
         juce::Font line, name, heading;
     };
     std::unique_ptr<Fonts> fonts;
+
+    // The frame and title as drawn for a size, a scale and a skin (see `paintFrame`).
+    juce::Image frameImage;
+    float frameScale = 0.0f;
+    juce::Rectangle<int> frameFor;
+    keld::tarn::Skin frameSkin {};
 
     double lastLook = 0.0;
     juce::VBlankAttachment frames; // last: it calls `frame` until it goes

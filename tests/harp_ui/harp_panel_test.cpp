@@ -757,6 +757,52 @@ TEST_P (HarpPanelSkinTest, EachLookRepaintsWhatMovedAndNothingElse)
     panel.setCachedComponentImage (nullptr);
 }
 
+TEST_F (HarpPanelTest, TheFrameIsDrawnOncePerSizeScaleAndSkinAndCopiedAtEachPaint)
+{
+    auto s = strings ({ 60, 64, 67 });
+    s.running = 1;
+    s.lastRightString = 1;
+    const auto at = [this] (float scale, double now) {
+        return draw ((int) std::ceil (572.0f * scale), (int) std::ceil (244.0f * scale), [&] (juce::Graphics& g) {
+            g.addTransform (juce::AffineTransform::scale (scale));
+            panel.paintAt (g, now);
+        });
+    };
+    const auto frameAt = [] (float scale) {
+        return draw ((int) std::ceil (572.0f * scale), (int) std::ceil (244.0f * scale), [&] (juce::Graphics& g) {
+            g.addTransform (juce::AffineTransform::scale (scale));
+            LookAndFeel::drawPanel (g, { 0.0f, 0.0f, 572.0f, 244.0f }, 4.0f, "01  THE HARP");
+        });
+    };
+    show (s);
+    EXPECT_EQ (panel.framesDrawn, 1);
+    double now = 10000.0;
+    for (int strike = 0; strike < 10; ++strike)
+    {
+        ++s.rightHits[(size_t) strike % 3];
+        publish (s);
+        panel.update (now += 25.0);
+        at (1.0f, now);
+    }
+    EXPECT_EQ (panel.framesDrawn, 1) << "copied, not drawn again";
+
+    // At 175 %: the frame where no string, name, hand or text lies is the frame drawn straight.
+    const auto image = at (1.75f, now), frame = frameAt (1.75f);
+    EXPECT_EQ (panel.framesDrawn, 2);
+    EXPECT_EQ (differences (image, frame, { 0, 0, 1001, 30 }), 0);        // above the hint
+    EXPECT_EQ (differences (image, frame, { 0, 60, 30, 300 }), 0);        // left of the strings
+    EXPECT_EQ (differences (image, frame, { 972, 60, 29, 300 }), 0);     // right of them
+    at (1.75f, now);
+    EXPECT_EQ (panel.framesDrawn, 2);
+
+    session.setSkin (space() ? keld::tarn::Skin::keld : keld::tarn::Skin::space);
+    at (1.75f, now);
+    EXPECT_EQ (panel.framesDrawn, 3) << "a new skin, a new frame";
+    panel.setSize (500, 244);
+    at (1.75f, now);
+    EXPECT_EQ (panel.framesDrawn, 4) << "a new size, a new frame";
+}
+
 TEST_F (HarpPanelTest, ItLooksAtTheSnapshotOnFramesOnlyWhileShowingAndEveryTwentyFiveMs)
 {
     if (! keld::test::ui::hasDisplay())
