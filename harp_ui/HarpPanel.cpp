@@ -363,8 +363,14 @@ void HarpPanel::repaintStrings (double before, double now)
         if (! stringChanged (i, before))
             continue;
         const float x = geometry.x (i), top = geometry.t (i), b = geometry.b;
-        // The line shakes by 5 px at most and the canon's glow is 4 px wide.
-        const float reach = std::min (5.0f, 0.35f * geometry.c) + 4.0f;
+        // The line shakes as far as the stronger hand's strike lets it (as drawn at the last look
+        // and now: the strike only fades in between), and the canon's glow is 4 px wide.
+        const auto string = (size_t) i;
+        const auto strength = [this, string] (double at) {
+            return std::max (envelope (hitTimes[0][string], at, 0.22), envelope (hitTimes[1][string], at, 0.22));
+        };
+        const double shake = std::min (5.0, 0.35 * (double) geometry.c) * std::min (1.0, strength (before));
+        const float reach = (float) std::ceil (shake) + 3.5f;
         repaint (juce::Rectangle<float> (x - reach, top - 3.0f, 2.0f * reach, b + 3.0f - (top - 3.0f)).getSmallestIntegerContainer());
 
         // The name turns to the accent while the right hand's strike is fresh, and back.
