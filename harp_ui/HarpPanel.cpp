@@ -31,7 +31,7 @@ HarpPanel::HarpPanel (KeldTarnProcessor& owner)
 {
     // A snapshot made by default holds the empty picture: no strings, lastRightString -1,
     // cycleSteps 1, arcPhase -1.
-    setOpaque (false);
+    setOpaque (false); // until it is on a page: see `parentHierarchyChanged`
     setInterceptsMouseClicks (false, false);
 }
 
@@ -441,22 +441,42 @@ void HarpPanel::paintAt (juce::Graphics& g, double now)
     paintHand (g);
 }
 
+void HarpPanel::parentHierarchyChanged()
+{
+    // On a page the panel draws the page's background under its frame itself (see `paintFrame`),
+    // so nothing behind it paints when it repaints; on its own it lets what is behind show.
+    setOpaque (getParentComponent() != nullptr);
+}
+
 void HarpPanel::paintFrame (juce::Graphics& g)
 {
-    // The panel's frame and title change only with its size, the scale and the skin: drawn once
-    // into an image on the screen's pixels and copied at each paint, only where the clip is.
+    // What lies under the strings changes only with the size, the place on the page, the scale
+    // and the skin: the page's background there, the frame and the title. Drawn once into an
+    // image on the screen's pixels and copied at each paint, only where the clip is.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto skin = keld::tarn::currentSkin();
-    if (frameImage.isNull() || scale != frameScale || getLocalBounds() != frameFor || skin != frameSkin)
+    const auto* page = getParentComponent();
+    const auto place = page != nullptr ? getBoundsInParent() : getLocalBounds();
+    const auto pageSize = page != nullptr ? page->getLocalBounds() : juce::Rectangle<int>();
+    if (frameImage.isNull() || scale != frameScale || place != frameFor || pageSize != framePage || skin != frameSkin)
     {
         static const juce::String title ("01  THE HARP");
-        frameImage = juce::Image (juce::Image::ARGB, std::max (1, (int) std::ceil ((float) getWidth() * scale - 0.01f)),
+        frameImage = juce::Image (page != nullptr ? juce::Image::RGB : juce::Image::ARGB,
+                                  std::max (1, (int) std::ceil ((float) getWidth() * scale - 0.01f)),
                                   std::max (1, (int) std::ceil ((float) getHeight() * scale - 0.01f)), true);
         juce::Graphics frame (frameImage);
         frame.addTransform (juce::AffineTransform::scale (scale));
+        if (page != nullptr)
+        {
+            // As the page draws it (HarpPage::paint), from the page's origin.
+            const juce::Graphics::ScopedSaveState saved (frame);
+            frame.setOrigin (-getPosition());
+            LookAndFeel::drawBackground (frame, pageSize);
+        }
         LookAndFeel::drawPanel (frame, getLocalBounds().toFloat(), 4.0f, title);
         frameScale = scale;
-        frameFor = getLocalBounds();
+        frameFor = place;
+        framePage = pageSize;
         frameSkin = skin;
         ++framesDrawn;
     }

@@ -34,9 +34,10 @@ juce::String noteName (int note);
     Cost: it repaints only what moves or changed, so a still panel repaints nothing: a struck or
     still fading string's column (and its name while it turns to the accent and back), the hand
     where it was and where it is, the status line when its text changed (the steps home, ARC n%);
-    the whole panel only for a new set of strings, a new hint or a new size. Its frame and title
-    are drawn once per size, scale and skin into an image that each paint copies where the clip
-    is. The hand glides by time, each time the panel looks, not in its paint: a panel
+    the whole panel only for a new set of strings, a new hint or a new size. What lies under the
+    strings (on a page: the page's background there, then the frame and the title) is drawn once
+    per size, place, scale and skin into an image that each paint copies where the clip is; on a
+    page the panel is opaque, so nothing behind it paints again when it repaints. The hand glides by time, each time the panel looks, not in its paint: a panel
     that is covered, and so never painted, still comes to rest and stops asking. It keeps no timer of its own: it looks at the snapshot on the display's
     frames (which the window's peer counts anyway), at the first frame at least 25 ms after its
     last look, and only while it is showing; so it adds no wake-up to an idle window. Its paint
@@ -57,6 +58,7 @@ public:
     bool update (double now);
 
     void paint (juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
 
     /** `paint` with `now` as the time in milliseconds (the high-resolution counter's). */
     void paintAt (juce::Graphics& g, double now);
@@ -194,7 +196,7 @@ private:
     // The frame and title as drawn for a size, a scale and a skin (see `paintFrame`).
     juce::Image frameImage;
     float frameScale = 0.0f;
-    juce::Rectangle<int> frameFor;
+    juce::Rectangle<int> frameFor, framePage;
     keld::tarn::Skin frameSkin {};
 
     double lastLook = 0.0;

@@ -803,6 +803,59 @@ TEST_F (HarpPanelTest, TheFrameIsDrawnOncePerSizeScaleAndSkinAndCopiedAtEachPain
     EXPECT_EQ (panel.framesDrawn, 4) << "a new size, a new frame";
 }
 
+TEST_P (HarpPanelSkinTest, OnAPageItIsOpaqueAndDrawsThePageUnderItAsThePageWould)
+{
+    struct PageLike : juce::Component // paints as the harp page does where the panel lies
+    {
+        void paint (juce::Graphics& g) override { LookAndFeel::drawBackground (g, getLocalBounds()); }
+    } page;
+    page.setSize (1000, 640);
+    EXPECT_FALSE (panel.isOpaque()) << "on its own, what is behind shows";
+    page.addAndMakeVisible (panel);
+    EXPECT_TRUE (panel.isOpaque());
+    panel.setBounds (24, 64, 572, 244);
+
+    auto s = strings ({ 48, 55, 60, 64, 67 });
+    s.running = 1;
+    s.lastRightString = 2;
+    s.rightHits[2] = 1;
+    publish (s);
+    const double now = 10000.0;
+    panel.update (now);
+
+    for (const float scale : { 1.0f, 1.75f })
+    {
+        SCOPED_TRACE (scale);
+        const auto drawn = [scale] (const std::function<void (juce::Graphics&)>& drawing) {
+            return draw ((int) std::ceil (1000.0f * scale), (int) std::ceil (640.0f * scale), [&] (juce::Graphics& g) {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                drawing (g);
+            });
+        };
+        const auto onPage = drawn ([&] (juce::Graphics& g) { page.paintEntireComponent (g, false); });
+        const auto straight = drawn ([&] (juce::Graphics& g) {
+            page.paint (g);
+            g.reduceClipRegion (panel.getBounds()); // as the window clips the panel's paint
+            g.setOrigin (panel.getPosition());
+            LookAndFeel::drawPanel (g, panel.getLocalBounds().toFloat(), 4.0f, "01  THE HARP");
+        });
+        // Where no string, name, hand or text lies: the corners, the edges, the title, the margins.
+        for (const auto& part : { juce::Rectangle<int> (0, 0, 572, 10), juce::Rectangle<int> (0, 0, 150, 30),
+                                  juce::Rectangle<int> (0, 30, 15, 214), juce::Rectangle<int> (557, 30, 15, 214),
+                                  juce::Rectangle<int> (0, 238, 572, 6) })
+        {
+            const auto area = ((part + panel.getPosition()).toFloat() * scale).getSmallestIntegerContainer();
+            // (The rounded corners' edge pixels, on the panel's clip edge, may blend a shade apart.)
+            EXPECT_LE (differences (onPage, straight, area), 4) << part.toString();
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    ASSERT_TRUE (keld::test::ui::near (onPage.getPixelAt (x, y), straight.getPixelAt (x, y), 1)) << x << ", " << y;
+        }
+    }
+    page.removeChildComponent (&panel);
+    EXPECT_FALSE (panel.isOpaque());
+}
+
 TEST_F (HarpPanelTest, ItLooksAtTheSnapshotOnFramesOnlyWhileShowingAndEveryTwentyFiveMs)
 {
     if (! keld::test::ui::hasDisplay())
