@@ -458,14 +458,16 @@ void HarpPanel::paintFrame (juce::Graphics& g)
     const auto* page = getParentComponent();
     const auto place = page != nullptr ? getBoundsInParent() : getLocalBounds();
     const auto pageSize = page != nullptr ? page->getLocalBounds() : juce::Rectangle<int>();
-    if (frameImage.isNull() || scale != frameScale || place != frameFor || pageSize != framePage || skin != frameSkin)
+    const auto offset = pixelOffset (scale);
+    if (frameImage.isNull() || scale != frameScale || place != frameFor || pageSize != framePage || skin != frameSkin
+        || offset != frameOffset)
     {
         static const juce::String title ("01  THE HARP");
         frameImage = juce::Image (page != nullptr ? juce::Image::RGB : juce::Image::ARGB,
-                                  std::max (1, (int) std::ceil ((float) getWidth() * scale - 0.01f)),
-                                  std::max (1, (int) std::ceil ((float) getHeight() * scale - 0.01f)), true);
+                                  std::max (1, (int) std::ceil (offset.x + (float) getWidth() * scale - 0.01f)),
+                                  std::max (1, (int) std::ceil (offset.y + (float) getHeight() * scale - 0.01f)), true);
         juce::Graphics frame (frameImage);
-        frame.addTransform (juce::AffineTransform::scale (scale));
+        frame.addTransform (juce::AffineTransform::scale (scale).translated (offset));
         if (page != nullptr)
         {
             // As the page draws it (HarpPage::paint), from the page's origin.
@@ -478,11 +480,28 @@ void HarpPanel::paintFrame (juce::Graphics& g)
         frameFor = place;
         framePage = pageSize;
         frameSkin = skin;
+        frameOffset = offset;
         ++framesDrawn;
     }
+    // The image's pixels are the screen's: copied at a whole-pixel offset, nothing resampled.
     g.setColour (juce::Colours::black);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // whole pixels: a plain copy
-    g.drawImageTransformed (frameImage, juce::AffineTransform::scale (1.0f / scale));
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (frameImage, juce::AffineTransform::translation (-offset).scaled (1.0f / scale));
+}
+
+juce::Point<float> HarpPanel::pixelOffset (float scale) const
+{
+    // Where the panel's origin falls between the screen's pixels: the scale that components put
+    // between the panel and the window is in its place there; the rest (`scale` over it) is the
+    // drawing's own, from the window's origin.
+    const auto* top = getTopLevelComponent();
+    const float own = scale / juce::Component::getApproximateScaleFactorForComponent (this);
+    const auto at = top->getLocalPoint (this, juce::Point<float>()) * own;
+    const auto between = [] (float v) {
+        const float whole = std::round (v);
+        return std::abs (v - whole) < 1.0f / 512.0f ? 0.0f : v - std::floor (v);
+    };
+    return { between (at.x), between (at.y) };
 }
 
 juce::Rectangle<int> HarpPanel::statusArea() const

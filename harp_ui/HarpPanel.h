@@ -165,6 +165,7 @@ private:
     static juce::Rectangle<int> handArea (std::optional<juce::Point<float>> centre);
 
     void paintFrame (juce::Graphics& g);
+    juce::Point<float> pixelOffset (float scale) const;
     void paintStatus (juce::Graphics& g);
     void paintEmpty (juce::Graphics& g);
     void paintNeck (juce::Graphics& g, const Strings& geometry);
@@ -197,6 +198,7 @@ private:
     juce::Image frameImage;
     float frameScale = 0.0f;
     juce::Rectangle<int> frameFor, framePage;
+    juce::Point<float> frameOffset;
     keld::tarn::Skin frameSkin {};
 
     double lastLook = 0.0;
