@@ -8,12 +8,17 @@
 # threads that end during the case are not counted, which the ticks do count).
 # Started by hand, never by CTest:
 #
-#   bench/window_cpu.sh [seconds per case, default 20] [build folder, default build] [idle|playing|all]
+#   bench/window_cpu.sh [seconds per case, default 20] [build folder, default build] [idle|playing|thanks|all]
+#
+# (thanks: the thanks page's cases and the floor's alone.)
 #
 # The cases, each at window sizes 100 % and 175 %:
 #   idle     nothing plays (no audio device, so the instrument's clock stands still): the tower view
-#            (THE TOWER), the harp page (THE HARP), and an empty window of the framework with
-#            nothing of ours in it (keld_empty_window), the floor any window here costs;
+#            (THE TOWER), the harp page (THE HARP), the thanks page over the tower view (opened by
+#            a click on the brand, xdotool, after the settling time; measured from 4 s later, when
+#            its lines have faded in and its glow drifts at 66 ms), and an empty window of the
+#            framework with nothing of ours in it (keld_empty_window), the floor any window here
+#            costs;
 #   playing  the app plays through a dummy JACK server that the script starts for the run: the
 #            tower view (THE TOWER rings its town by itself, TOWN being on from the start) and the
 #            harp page with its strings moving (TOWER INTO HARP on its harp view: the tower's town
@@ -24,7 +29,8 @@
 #
 # It builds the app and its helpers first (keld_window_state writes the app's saved state with the
 # chosen INSTRUMENT, and the JACK device setup when playing). Needs Xvfb, xwininfo and xwd
-# (Debian: xvfb, x11-utils) and, for the playing cases, jackd and jack_lsp (jackd2).
+# (Debian: xvfb, x11-utils), xdotool for the thanks page and, for the playing cases, jackd and
+# jack_lsp (jackd2).
 set -euo pipefail
 
 seconds="${1:-20}"
@@ -77,8 +83,17 @@ ticks_used() {
     echo $((fields[11] + fields[12]))
 }
 
-# One case: what runs ("app" or "empty"), INSTRUMENT (0 THE TOWER, 1 THE HARP, 2 TOWER INTO HARP),
-# the editor's "scale", whether it plays (0 or 1), a label.
+# Opens the thanks page of the app's window $2 on display $1 at the editor's scale $3: a click on the
+# brand (the name spot at 20, 12 in the editor's units; the window's frame is 4 pixels wide and its
+# title bar 30 high).
+open_thanks() {
+    DISPLAY="$1" xdotool mousemove --window "$2" \
+        "$(awk -v s="$3" 'BEGIN { printf "%d", 4 + 40 * s }')" "$(awk -v s="$3" 'BEGIN { printf "%d", 30 + 28 * s }')" click 1
+}
+
+# One case: what runs ("app", "thanks" for the app with its thanks page open, or "empty"),
+# INSTRUMENT (0 THE TOWER, 1 THE HARP, 2 TOWER INTO HARP), the editor's "scale", whether it plays
+# (0 or 1), a label.
 measure() {
     local what="$1" instrument="$2" scale="$3" playing="$4" label="$5"
     local home display_file xvfb app_pid t0 t1 r0 r1 window size note=""
@@ -112,6 +127,13 @@ EOF
     sleep "$settle"
     window="$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -m1 '"KELD TARN"' || true)"
     size="$(echo "$window" | grep -o '[0-9]*x[0-9]*+' | head -n1 | tr -d '+' || true)"
+    if [ "$what" = thanks ]; then
+        if [ -n "$window" ] && open_thanks "$display" "$(echo "$window" | awk '{ print $1 }')" "$scale"; then
+            sleep 4
+        else
+            note="  (NO THANKS PAGE: the click on the brand failed)"
+        fi
+    fi
     if [ "$playing" = 1 ] && ! JACK_DEFAULT_SERVER="$jack_name" jack_lsp 2>/dev/null | grep -q '^KELD TARN:'; then
         note="  (NOT PLAYING: the app did not join the JACK server)"
     fi
@@ -148,6 +170,14 @@ if [ "$which" = idle ] || [ "$which" = all ]; then
     measure app 1 1.75 0 "idle, harp page, 175 %"
     measure empty 0 1.0 0 "idle, empty window (floor), 100 %"
     measure empty 0 1.75 0 "idle, empty window (floor), 175 %"
+fi
+if [ "$which" = thanks ] || [ "$which" = all ]; then
+    measure thanks 0 1.0 0 "idle, thanks page, 100 %"
+    measure thanks 0 1.75 0 "idle, thanks page, 175 %"
+    if [ "$which" = thanks ]; then
+        measure empty 0 1.0 0 "idle, empty window (floor), 100 %"
+        measure empty 0 1.75 0 "idle, empty window (floor), 175 %"
+    fi
 fi
 if [ "$which" = playing ] || [ "$which" = all ]; then
     start_jack

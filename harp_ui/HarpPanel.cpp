@@ -15,15 +15,13 @@ namespace keld::rowandel::ui
 {
 namespace
 {
-/** The fields of two copies that the strings and the hand are drawn from equal. (The texts'
-    fields are compared as the texts show them; the lanes' steps and the arc's place are drawn by
-    the lanes view and the page, not here.) */
-bool samePicture (const ViewSnapshot& a, const ViewSnapshot& b)
+/** The fields of two copies that the strings stand on equal: when they differ, the whole panel is
+    drawn again. (The hits and the hand's string are drawn string by string, the texts' fields
+    are compared as the texts show them; the lanes' steps and the arc's place are drawn by the
+    lanes view and the page, not here.) */
+bool sameStrings (const ViewSnapshot& a, const ViewSnapshot& b)
 {
-    const auto fields = [] (const ViewSnapshot& v) {
-        return std::tie (v.stringCount, v.stringNotes, v.stringHeld, v.rightHits, v.leftHits, v.canonHits,
-                         v.lastRightString, v.running);
-    };
+    const auto fields = [] (const ViewSnapshot& v) { return std::tie (v.stringCount, v.stringNotes, v.stringHeld, v.running); };
     return fields (a) == fields (b);
 }
 } // namespace
@@ -34,7 +32,7 @@ HarpPanel::HarpPanel (KeldTarnProcessor& owner)
 {
     // A snapshot made by default holds the empty picture: no strings, lastRightString -1,
     // cycleSteps 1, arcPhase -1.
-    setOpaque (false);
+    setOpaque (false); // until it is on a page: see `parentHierarchyChanged`
     setInterceptsMouseClicks (false, false);
 }
 
@@ -69,24 +67,35 @@ bool HarpPanel::update (double now)
     noteHits (now);
     glideHand (now);
 
-    // A still panel repaints nothing: only a changed copy or setting, or a picture still moving
-    // (and the paint after it stopped, which draws it at rest) asks for one; a change that only
-    // the status line shows (a step nearer home, ARC n%) asks for the status line alone.
+    // A still panel repaints nothing. A changed string set or hint (or size) repaints the whole
+    // panel; otherwise only what moved: the strings struck or still fading (and each once more
+    // when it has come to rest), the hand where it was and where it is, the status line.
     const auto texts = readTextInputs();
-    const bool isMoving = moving (now);
-    const bool whole = ! samePicture (view, askedView) || texts.hint != askedTexts.hint || isMoving || askedMoving;
-    const bool statusOnly = ! whole && texts.status != askedTexts.status;
+    const bool whole = ! sameStrings (view, askedView) || texts.hint != askedTexts.hint || getLocalBounds() != askedBounds;
+    const bool status = texts.status != askedTexts.status;
+    const auto hand = handCentre();
     askedView = view;
     askedTexts = texts;
-    askedMoving = isMoving;
-    if (! whole && ! statusOnly)
+    askedBounds = getLocalBounds();
+    const double before = std::exchange (askedAt, now);
+    const auto handBefore = std::exchange (askedHand, hand);
+    if (! whole && ! status && hand == handBefore && ! anyStringChanged (before))
         return false;
 
     refreshTexts(); // here rather than in the paint, which then makes nothing anew
     if (whole)
+    {
         repaint();
-    else
+        return true;
+    }
+    if (status)
         repaint (statusArea());
+    if (hand != handBefore)
+    {
+        repaint (handArea (handBefore));
+        repaint (handArea (hand));
+    }
+    repaintStrings (before, now);
     return true;
 }
 
@@ -347,21 +356,71 @@ void HarpPanel::glideHand (double now)
         handX = target;
 }
 
-bool HarpPanel::moving (double now) const
+bool HarpPanel::stringChanged (int i, double before) const
+{
+    // A string looks other than it did at the last look while one of its strikes is visible now
+    // or was then (a strike after the last look counts as visible then: its time is later).
+    const auto string = (size_t) i;
+    const auto seen = [before] (double at, double visibleMs) { return at > 0.0 && before - at < visibleMs; };
+    return seen (hitTimes[0][string], handVisibleMs) || seen (hitTimes[1][string], handVisibleMs)
+           || seen (hitTimes[2][string], canonVisibleMs);
+}
+
+bool HarpPanel::anyStringChanged (double before) const
+{
+    const int n = strings().n;
+    for (int i = 0; i < n; ++i)
+        if (stringChanged (i, before))
+            return true;
+    return false;
+}
+
+void HarpPanel::repaintStrings (double before, double now)
 {
     const auto geometry = strings();
     for (int i = 0; i < geometry.n; ++i)
     {
+        if (! stringChanged (i, before))
+            continue;
+        const float x = geometry.x (i), top = geometry.t (i), b = geometry.b;
+        // The line shakes as far as the stronger hand's strike lets it (as drawn at the last look
+        // and now: the strike only fades in between), and the canon's glow is 4 px wide.
         const auto string = (size_t) i;
-        const auto fresh = [now] (double at, double visibleMs) { return at > 0.0 && now - at < visibleMs; };
-        if (fresh (hitTimes[0][string], handVisibleMs) || fresh (hitTimes[1][string], handVisibleMs)
-            || fresh (hitTimes[2][string], canonVisibleMs))
-            return true;
-    }
+        const auto strength = [this, string] (double at) {
+            return std::max (envelope (hitTimes[0][string], at, 0.22), envelope (hitTimes[1][string], at, 0.22));
+        };
+        const double shake = std::min (5.0, 0.35 * (double) geometry.c) * std::min (1.0, strength (before));
+        const float reach = (float) std::ceil (shake) + 3.5f;
+        repaint (juce::Rectangle<float> (x - reach, top - 3.0f, 2.0f * reach, b + 3.0f - (top - 3.0f)).getSmallestIntegerContainer());
 
+        // The name turns to the accent while the right hand's strike is fresh, and back.
+        const auto lit = [this, i] (double at) { return envelope (hitTimes[0][(size_t) i], at, 0.22) > 0.25; };
+        if (lit (before) || lit (now))
+            repaint (nameArea (x, b));
+    }
+}
+
+juce::Rectangle<int> HarpPanel::nameArea (float x, float b)
+{
+    return juce::Rectangle<float> (x - 16.0f, b + 4.0f, 32.0f, 12.0f).getSmallestIntegerContainer();
+}
+
+std::optional<juce::Point<float>> HarpPanel::handCentre() const
+{
+    const auto geometry = strings();
     const int last = view.lastRightString;
-    return view.running != 0 && last >= 0 && last < geometry.n
-           && (handX < 0.0f || std::abs (handX - geometry.x (last)) > handAtRest);
+    if (view.running == 0 || last < 0 || last >= geometry.n)
+        return std::nullopt;
+    const float x = handX < 0.0f ? geometry.x (last) : handX;
+    const float top = geometry.t (last);
+    return juce::Point<float> (x, top + 0.55f * (geometry.b - top));
+}
+
+juce::Rectangle<int> HarpPanel::handArea (std::optional<juce::Point<float>> centre)
+{
+    if (! centre)
+        return {};
+    return juce::Rectangle<float> (25.0f, 25.0f).withCentre (*centre).getSmallestIntegerContainer();
 }
 
 void HarpPanel::paint (juce::Graphics& g)
@@ -377,8 +436,7 @@ void HarpPanel::paintAt (juce::Graphics& g, double now)
                                                  LookAndFeel::heading (15.0f) });
     refreshTexts();
 
-    static const juce::String title ("01  THE HARP");
-    LookAndFeel::drawPanel (g, getLocalBounds().toFloat(), 4.0f, title);
+    paintFrame (g);
     paintStatus (g);
 
     const auto geometry = strings();
@@ -400,7 +458,70 @@ void HarpPanel::paintAt (juce::Graphics& g, double now)
     paintNeck (g, geometry);
     for (int i = 0; i < geometry.n; ++i)
         paintString (g, geometry, i, now);
-    paintHand (g, geometry);
+    paintHand (g);
+}
+
+void HarpPanel::parentHierarchyChanged()
+{
+    // On a page the panel draws the page's background under its frame itself (see `paintFrame`),
+    // so nothing behind it paints when it repaints; on its own it lets what is behind show.
+    setOpaque (getParentComponent() != nullptr);
+}
+
+void HarpPanel::paintFrame (juce::Graphics& g)
+{
+    // What lies under the strings changes only with the size, the place on the page, the scale
+    // and the skin: the page's background there, the frame and the title. Drawn once into an
+    // image on the screen's pixels and copied at each paint, only where the clip is.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto skin = keld::tarn::currentSkin();
+    const auto* page = getParentComponent();
+    const auto place = page != nullptr ? getBoundsInParent() : getLocalBounds();
+    const auto pageSize = page != nullptr ? page->getLocalBounds() : juce::Rectangle<int>();
+    const auto offset = pixelOffset (scale);
+    if (frameImage.isNull() || scale != frameScale || place != frameFor || pageSize != framePage || skin != frameSkin
+        || offset != frameOffset)
+    {
+        static const juce::String title ("01  THE HARP");
+        frameImage = juce::Image (page != nullptr ? juce::Image::RGB : juce::Image::ARGB,
+                                  std::max (1, (int) std::ceil (offset.x + (float) getWidth() * scale - 0.01f)),
+                                  std::max (1, (int) std::ceil (offset.y + (float) getHeight() * scale - 0.01f)), true);
+        juce::Graphics frame (frameImage);
+        frame.addTransform (juce::AffineTransform::scale (scale).translated (offset));
+        if (page != nullptr)
+        {
+            // As the page draws it (HarpPage::paint), from the page's origin.
+            const juce::Graphics::ScopedSaveState saved (frame);
+            frame.setOrigin (-getPosition());
+            LookAndFeel::drawBackground (frame, pageSize);
+        }
+        LookAndFeel::drawPanel (frame, getLocalBounds().toFloat(), 4.0f, title);
+        frameScale = scale;
+        frameFor = place;
+        framePage = pageSize;
+        frameSkin = skin;
+        frameOffset = offset;
+        ++framesDrawn;
+    }
+    // The image's pixels are the screen's: copied at a whole-pixel offset, nothing resampled.
+    g.setColour (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (frameImage, juce::AffineTransform::translation (-offset).scaled (1.0f / scale));
+}
+
+juce::Point<float> HarpPanel::pixelOffset (float scale) const
+{
+    // Where the panel's origin falls between the screen's pixels: the scale that components put
+    // between the panel and the window is in its place there; the rest (`scale` over it) is the
+    // drawing's own, from the window's origin.
+    const auto* top = getTopLevelComponent();
+    const float own = scale / juce::Component::getApproximateScaleFactorForComponent (this);
+    const auto at = top->getLocalPoint (this, juce::Point<float>()) * own;
+    const auto between = [] (float v) {
+        const float whole = std::round (v);
+        return std::abs (v - whole) < 1.0f / 512.0f ? 0.0f : v - std::floor (v);
+    };
+    return { between (at.x), between (at.y) };
 }
 
 juce::Rectangle<int> HarpPanel::statusArea() const
@@ -478,9 +599,14 @@ void HarpPanel::paintString (juce::Graphics& g, const Strings& geometry, int i, 
                                       .getSmallestIntegerContainer()))
         return;
 
-    const double r = envelope (hitTimes[0][string], now, 0.22);
-    const double l = envelope (hitTimes[1][string], now, 0.22);
-    const double k = envelope (hitTimes[2][string], now, 0.3);
+    // Past its visible span a strike is drawn as none, so that the string's last repaint (at the
+    // first look after that span) leaves it at rest.
+    const auto fading = [now] (double at, double seconds, double visibleMs) {
+        return now - at < visibleMs ? envelope (at, now, seconds) : 0.0;
+    };
+    const double r = fading (hitTimes[0][string], 0.22, handVisibleMs);
+    const double l = fading (hitTimes[1][string], 0.22, handVisibleMs);
+    const double k = fading (hitTimes[2][string], 0.3, canonVisibleMs);
 
     // The hands shake the string, the canon does not; neighbours shake a radian out of step.
     const double a = std::min (5.0, 0.35 * (double) geometry.c) * std::max (r, l);
@@ -518,20 +644,16 @@ void HarpPanel::paintString (juce::Graphics& g, const Strings& geometry, int i, 
     }
 }
 
-void HarpPanel::paintHand (juce::Graphics& g, const Strings& geometry)
+void HarpPanel::paintHand (juce::Graphics& g)
 {
-    const int last = view.lastRightString;
-    if (view.running == 0 || last < 0 || last >= geometry.n)
-        return;
-
     // The marker stands where its glide has brought it (see `glideHand`).
-    const float x = handX < 0.0f ? geometry.x (last) : handX;
-    const float top = geometry.t (last);
-    const juce::Point<float> centre (x, top + 0.55f * (geometry.b - top));
+    const auto centre = handCentre();
+    if (! centre || ! g.clipRegionIntersects (handArea (centre)))
+        return;
     const auto& p = keld::tarn::currentPalette();
     g.setColour (keld::tarn::alpha (p.accent, 56));
-    g.fillEllipse (juce::Rectangle<float> (23.0f, 23.0f).withCentre (centre));
+    g.fillEllipse (juce::Rectangle<float> (23.0f, 23.0f).withCentre (*centre));
     g.setColour (p.accent);
-    g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre (centre));
+    g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre (*centre));
 }
 } // namespace keld::rowandel::ui

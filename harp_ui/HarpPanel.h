@@ -1,12 +1,14 @@
 #pragma once
 
 #include "harp/Engine.h"
+#include "look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class KeldTarnProcessor;
 
@@ -33,10 +35,13 @@ juce::String noteName (int note);
     lit in the colour of the hand that struck it (the canon's strike only glows), the hand, the
     note names, a status line and a hint that says why the harp is silent when it is.
 
-    Cost: it repaints only while something on it moves or changed (a new copy, a changed setting
-    that its lines show, a strike still fading, the hand still travelling), so a still panel
-    repaints nothing; when only the status line changed (the steps home, ARC n%), only the status
-    line's area. The hand glides by time, each time the panel looks, not in its paint: a panel
+    Cost: it repaints only what moves or changed, so a still panel repaints nothing: a struck or
+    still fading string's column (and its name while it turns to the accent and back), the hand
+    where it was and where it is, the status line when its text changed (the steps home, ARC n%);
+    the whole panel only for a new set of strings, a new hint or a new size. What lies under the
+    strings (on a page: the page's background there, then the frame and the title) is drawn once
+    per size, place, scale and skin into an image that each paint copies where the clip is; on a
+    page the panel is opaque, so nothing behind it paints again when it repaints. The hand glides by time, each time the panel looks, not in its paint: a panel
     that is covered, and so never painted, still comes to rest and stops asking. It keeps no timer of its own: it looks at the snapshot on the display's
     frames (which the window's peer counts anyway), at the first frame at least 25 ms after its
     last look, and only while it is showing; so it adds no wake-up to an idle window. Its paint
@@ -57,6 +62,7 @@ public:
     bool update (double now);
 
     void paint (juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
 
     /** `paint` with `now` as the time in milliseconds (the high-resolution counter's). */
     void paintAt (juce::Graphics& g, double now);
@@ -112,6 +118,9 @@ public:
     std::array<std::uint8_t, maxStrings> lingerHeld {};
     double lastSeen = 0.0;
 
+    /** How often the panel's frame was drawn into its image (for tests). */
+    int framesDrawn = 0;
+
 private:
     /** What the status line shows: MODE, RATE, the steps as shown (the step count, or the steps
         home and the cycle, or none) and the copy's switches and percentages. */
@@ -159,18 +168,27 @@ private:
     TextInputs readTextInputs() const;
     void refreshTexts();
     Strings strings() const;
-    bool moving (double now) const;
+    bool stringChanged (int i, double before) const;
+    bool anyStringChanged (double before) const;
+    void repaintStrings (double before, double now);
+    static juce::Rectangle<int> nameArea (float x, float b);
+    std::optional<juce::Point<float>> handCentre() const;
+    static juce::Rectangle<int> handArea (std::optional<juce::Point<float>> centre);
 
+    void paintFrame (juce::Graphics& g);
+    juce::Point<float> pixelOffset (float scale) const;
     void paintStatus (juce::Graphics& g);
     void paintEmpty (juce::Graphics& g);
     void paintNeck (juce::Graphics& g, const Strings& geometry);
     void paintString (juce::Graphics& g, const Strings& geometry, int i, double now);
-    void paintHand (juce::Graphics& g, const Strings& geometry);
+    void paintHand (juce::Graphics& g);
 
     // What the last update asked to be drawn, so that a still panel repaints nothing.
     ViewSnapshot askedView;
     TextInputs askedTexts;
-    bool askedMoving = false;
+    juce::Rectangle<int> askedBounds;
+    std::optional<juce::Point<float>> askedHand;
+    double askedAt = 0.0;
 
     // Kept between paints, so that a paint of an unchanged panel makes no texts or paths anew.
     TextInputs textsFor;
@@ -186,6 +204,13 @@ private:
         juce::Font line, name, heading;
     };
     std::unique_ptr<Fonts> fonts;
+
+    // The frame and title as drawn for a size, a scale and a skin (see `paintFrame`).
+    juce::Image frameImage;
+    float frameScale = 0.0f;
+    juce::Rectangle<int> frameFor, framePage;
+    juce::Point<float> frameOffset;
+    keld::tarn::Skin frameSkin {};
 
     double lastLook = 0.0;
     juce::VBlankAttachment frames; // last: it calls `frame` until it goes

@@ -124,7 +124,7 @@ private:
         const float height = 1.75f * size;
         for (const auto& n : row)
         {
-            items.push_back ({ n.text, names, { x - 2.0f, y, n.width + 4.0f, height }, Style::name, order++, {} });
+            items.push_back ({ n.text, names, { x - 2.0f, y, n.width + 4.0f, height }, Style::name, order++, {}, {} });
             x += n.width + gap;
         }
         y += height;
@@ -136,7 +136,7 @@ private:
     void place (const juce::String& text, const juce::Font& font, float height, Style style, float widest = 0.0f)
     {
         const float w = widest > 0.0f && widest <= column ? widest : column;
-        items.push_back ({ text, font, { (width - w) / 2.0f, y, w, height }, style, order++, {} });
+        items.push_back ({ text, font, { (width - w) / 2.0f, y, w, height }, style, order++, {}, {} });
         y += height;
     }
 
@@ -186,9 +186,6 @@ void Page::showOver (juce::Component& host)
             setVisible (false);
         };
     setBounds (host.getLocalBounds());
-    // Whatever repaints behind the page while it shows (the live tower display, the loom cards)
-    // is then drawn from the page's image instead of painting the page again.
-    setBufferedToImage (true);
     setVisible (true);
     scroll = 0.0f;
     clock = 0.0f;
@@ -238,8 +235,9 @@ const juce::String& Page::footerText() const
 //==================================================================================================
 void Page::paint (juce::Graphics& g)
 {
-    const float glowX = (float) getWidth() * (0.5f + 0.42f * std::sin (0.07f * clock));
-    paintGround (g, glowX);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const float glowX = glowCentre (scale);
+    paintGround (g, scale, glowX);
     const auto visible = g.getClipBounds();
     for (size_t i = 0; i < items.size(); ++i)
     {
@@ -248,24 +246,56 @@ void Page::paint (juce::Graphics& g)
         if (top + item.area.getHeight() < 0.0f || top > (float) getHeight())
             continue;
         if (visible.intersects (wholePixels (item.area, -scroll).expanded (2)))
-            paintItem (g, item, (int) i == hovered && item.style == Style::name, glowX);
+            paintItem (g, items[i], (int) i == hovered && item.style == Style::name, glowX, scale);
     }
     paintFooter (g);
 }
 
-void Page::paintGround (juce::Graphics& g, float glowX) const
+float Page::glowCentre (float scale) const
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
+    // On whole pixels of the screen, so that the ground's image only ever moves by whole pixels.
+    const float x = (float) getWidth() * (0.5f + 0.42f * std::sin (0.07f * clock));
+    return scale > 0.0f ? std::round (x * scale) / scale : x;
+}
+
+juce::Point<int> Page::groundSize (float scale) const
+{
+    return { (int) std::ceil ((float) getWidth() * scale - 0.01f), (int) std::ceil ((float) getHeight() * scale - 0.01f) };
+}
+
+void Page::makeGround (float scale)
+{
+    // The ground (a vertical gradient) is the same in every column, and the glow only moves
+    // sideways, so the two together are one picture that slides: drawn once, twice the page's
+    // width, with the glow's centre on the page's right edge, and shifted under the page by
+    // whole pixels at each paint. Drawn at the screen's scale, as the page would be.
+    const auto size = groundSize (scale);
+    ground = juce::Image (juce::Image::RGB, std::max (1, 2 * size.x), std::max (1, size.y), false);
+    juce::Graphics g (ground);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    const float w = (float) getWidth(), h = (float) getHeight(), centre = (float) size.x / scale, glowY = 0.35f * h;
     g.setGradientFill (juce::ColourGradient::vertical (topColour, 0.0f, bottomColour, h));
     g.fillAll();
-    const float glowY = 0.35f * h;
-    g.setGradientFill (juce::ColourGradient (glowColour.withAlpha (glowAlpha), glowX, glowY, glowColour.withAlpha ((juce::uint8) 0),
-                                             glowX + 0.55f * w, glowY, true));
+    g.setGradientFill (juce::ColourGradient (glowColour.withAlpha (glowAlpha), centre, glowY, glowColour.withAlpha ((juce::uint8) 0),
+                                             centre + 0.55f * w, glowY, true));
     g.fillAll();
+    groundScale = scale;
+    groundFor = getLocalBounds();
+    ++groundsDrawn;
+}
+
+void Page::paintGround (juce::Graphics& g, float scale, float glowX)
+{
+    if (ground.isNull() || scale != groundScale || getLocalBounds() != groundFor)
+        makeGround (scale);
+    const int width = groundSize (scale).x;
+    const int shift = juce::jlimit (0, width, (int) std::lround (glowX * scale)) - width;
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (ground, juce::AffineTransform::translation ((float) shift, 0.0f).scaled (1.0f / scale));
 
     for (int quarter = 1; quarter <= 3; ++quarter)
     {
-        const int x = (int) std::lround (w * (float) quarter / 4.0f);
+        const int x = (int) std::lround ((float) getWidth() * (float) quarter / 4.0f);
         g.setColour (juce::Colours::black.withAlpha (hairlineAlpha));
         g.fillRect (x, 0, 1, getHeight());
         g.setColour (juce::Colours::white.withAlpha (hairlineLightAlpha));
@@ -273,7 +303,7 @@ void Page::paintGround (juce::Graphics& g, float glowX) const
     }
 }
 
-void Page::paintItem (juce::Graphics& g, const Item& item, bool lit, float glowX) const
+void Page::paintItem (juce::Graphics& g, Item& item, bool lit, float glowX, float scale)
 {
     const float r = juce::jlimit (0.0f, 1.0f, (clock - fadeStart - fadeStagger * item.order) / fadeLength);
     if (r <= 0.0f)
@@ -289,12 +319,10 @@ void Page::paintItem (juce::Graphics& g, const Item& item, bool lit, float glowX
     // away from it.
     const auto box = wholePixels (item.area, -scroll);
     const float down = (float) (box.getY() - (int) std::lround (item.area.getY()));
-    g.setColour (at (juce::Colours::black, 0.75f * r));
-    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down - 1.0f));
-    g.setColour (at (juce::Colours::white, 0.05f * r));
-    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down + 1.0f));
-    g.setColour (at (colour, r));
-    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down));
+    if (r >= 1.0f && keepsInk)
+        paintInk (g, item, colour, down, scale);
+    else
+        paintGlyphs (g, item, at (colour, r), r, down);
 
     if (item.style != Style::ruled)
         return;
@@ -304,6 +332,51 @@ void Page::paintItem (juce::Graphics& g, const Item& item, bool lit, float glowX
     g.setColour (at (ruledColour, 0.6f * r));
     g.fillRect (juce::Rectangle<float> (centre - half - 74.0f, ruleY, 56.0f, 1.0f));
     g.fillRect (juce::Rectangle<float> (centre + half + 18.0f, ruleY, 56.0f, 1.0f));
+}
+
+void Page::paintGlyphs (juce::Graphics& g, const Item& item, juce::Colour colour, float r, float down)
+{
+    // A shadow a pixel above, a faint light a pixel below, the line itself.
+    g.setColour (at (juce::Colours::black, 0.75f * r));
+    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down - 1.0f));
+    g.setColour (at (juce::Colours::white, 0.05f * r));
+    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down + 1.0f));
+    g.setColour (colour);
+    item.glyphs.draw (g, juce::AffineTransform::translation (0.0f, down));
+}
+
+void Page::paintInk (juce::Graphics& g, Item& item, juce::Colour colour, float down, float scale)
+{
+    // A line that has faded in changes only when its colour does (the glow's nearness moves it a
+    // step every few ticks, the pointer lights a name) or the sheet scrolls: it is drawn once
+    // into an image on the screen's pixels and copied at each paint.
+    auto& ink = item.ink;
+    if (ink.image.isNull() || ink.colour != colour || ink.down != down || ink.scale != scale)
+        makeInk (item, colour, down, scale);
+    g.setColour (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // whole pixels: a plain copy
+    g.drawImageTransformed (ink.image, juce::AffineTransform::translation ((float) ink.origin.x, (float) ink.origin.y).scaled (1.0f / scale));
+}
+
+void Page::makeInk (Item& item, juce::Colour colour, float down, float scale)
+{
+    auto& ink = item.ink;
+    const auto extent = item.glyphs.getBoundingBox (0, -1, true).translated (0.0f, down).expanded (3.0f, 3.0f);
+    const auto pixels = extent.transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+    if (ink.image.isValid() && ink.image.getReferenceCount() == 1 && ink.image.getWidth() == pixels.getWidth()
+        && ink.image.getHeight() == pixels.getHeight())
+        ink.image.clear (ink.image.getBounds());
+    else
+        ink.image = juce::Image (juce::Image::ARGB, std::max (1, pixels.getWidth()), std::max (1, pixels.getHeight()), true);
+
+    juce::Graphics g (ink.image);
+    g.addTransform (juce::AffineTransform::scale (scale).translated ((float) -pixels.getX(), (float) -pixels.getY()));
+    paintGlyphs (g, item, colour, 1.0f, down);
+    ink.origin = pixels.getPosition();
+    ink.colour = colour;
+    ink.down = down;
+    ink.scale = scale;
+    ++inksDrawn;
 }
 
 void Page::paintFooter (juce::Graphics& g) const
@@ -393,7 +466,9 @@ void Page::visibilityChanged()
         return;
     stopTimer();
     hovered = -1;
-    setBufferedToImage (false); // the image goes with the page
+    ground = {}; // the images go with the page
+    for (auto& item : items)
+        item.ink = {};
 }
 
 //==================================================================================================

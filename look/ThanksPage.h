@@ -19,9 +19,16 @@ namespace keld::thanks
 
     The page animates for as long as it shows: the 33 ms timer starts at every showing, drops to
     66 ms once the clock passes 3 s (the lines have faded in by then) and keeps the glow drifting
-    until the page is closed or hidden, which stops it; a hidden page wakes for nothing. While it
-    shows it keeps an image of itself, so that what changes behind it costs no painting of the
-    page. Message thread only. */
+    until the page is closed or hidden, which stops it; a hidden page wakes for nothing.
+
+    Cost: what does not move (the ground's gradient with the glow over it, which only slides
+    sideways) is drawn once per size and scale of a showing into an image twice the page's width;
+    each paint shifts that image under the page by whole pixels and draws the hairlines, the lines
+    and the footer over it, only where they meet the clip. A line that has faded in is kept as an
+    image of its own and drawn again only when its colour changes (a step of the glow's nearness
+    every few ticks, the pointer) or the sheet scrolls. The page is opaque, so nothing behind
+    it paints, and what repaints behind it costs the page only that area. Hidden, it lets the image
+    go. Message thread only. */
 class Page : public juce::Component, public juce::Timer
 {
 public:
@@ -43,6 +50,17 @@ public:
         Style style = Style::small;
         float order = 0.0f;           // placing counter (0, 1, 2, ...): when it fades in
         juce::GlyphArrangement glyphs; // the text fitted into the whole-pixel box of `area`
+
+        /** The line once faded in, as last drawn: an image on the screen's pixels (offset by
+            `origin` from the page's), for its colour, its scroll step and the scale. */
+        struct Ink
+        {
+            juce::Image image;
+            juce::Point<int> origin;
+            juce::Colour colour;
+            float down = 0.0f, scale = 0.0f;
+        };
+        Ink ink;
     };
 
     /** `title` is the instrument's name, shown in the sentence under "THANK YOU". */
@@ -76,6 +94,9 @@ public:
     float clock = 0.0f;              // seconds since the page was last shown, by the timer
     float contentHeight = 0.0f;      // height of the laid-out sheet
     int hovered = -1;                // index in `items` of the name under the pointer; -1 none
+    int groundsDrawn = 0;            // how often the ground's image was drawn (for tests)
+    int inksDrawn = 0;               // how often a line's image was drawn (for tests)
+    bool keepsInk = true;            // false: every line drawn straight at every paint (to compare)
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -88,12 +109,22 @@ public:
     void visibilityChanged() override;
 
 private:
-    void paintGround (juce::Graphics& g, float glowX) const;
-    void paintItem (juce::Graphics& g, const Item& item, bool lit, float glowX) const;
+    float glowCentre (float scale) const;
+    juce::Point<int> groundSize (float scale) const;
+    void makeGround (float scale);
+    void paintGround (juce::Graphics& g, float scale, float glowX);
+    void paintItem (juce::Graphics& g, Item& item, bool lit, float glowX, float scale);
+    static void paintGlyphs (juce::Graphics& g, const Item& item, juce::Colour colour, float r, float down);
+    void paintInk (juce::Graphics& g, Item& item, juce::Colour colour, float down, float scale);
+    void makeInk (Item& item, juce::Colour colour, float down, float scale);
     void paintFooter (juce::Graphics& g) const;
     void scrollTo (float position);
     void setHovered (int index);
     juce::Rectangle<int> onScreen (int index) const;
+
+    juce::Image ground; // see `makeGround`
+    float groundScale = 0.0f;
+    juce::Rectangle<int> groundFor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Page)
 };

@@ -716,7 +716,8 @@ TEST_F (HarpPanelTest, AChangeOnlyTheStatusLineShowsRepaintsOnlyTheStatusLine)
           statusLine },
         { "OPEN n% appears", [] (ViewSnapshot& v) { v.openAmount = 0.4f; }, statusLine },
         { "ARC goes", [] (ViewSnapshot& v) { v.arcPhase = -1.0f; }, statusLine },
-        { "a string struck", [] (ViewSnapshot& v) { v.rightHits[1] = 1; }, whole },
+        { "a string struck: its line's column and its name", [] (ViewSnapshot& v) { v.rightHits[1] = 1; },
+          juce::Rectangle<int> (270, 70, 32, 130) },
     };
     auto& repaints = keld::test::Repaints::of (panel);
     for (const auto& c : cases)
@@ -727,7 +728,7 @@ TEST_F (HarpPanelTest, AChangeOnlyTheStatusLineShowsRepaintsOnlyTheStatusLine)
         repaints.areas.clear();
         EXPECT_EQ (panel.update (now += 25.0), ! c.repainted.isEmpty());
         EXPECT_EQ (repaints.areas.getBounds().toString(), c.repainted.toString());
-        EXPECT_LE (repaints.areas.getNumRectangles(), 1);
+        EXPECT_LE (repaints.areas.getNumRectangles(), 2);
     }
     EXPECT_TRUE (panel.statusLine().endsWith ("OPEN 40%"));
     panel.setCachedComponentImage (nullptr);
@@ -793,6 +794,172 @@ TEST_F (HarpPanelTest, AHeldChordLightsTheStruckStringsAndAStillPanelStopsRepain
     setHarp (harp::rowRate, 8.0f);
     EXPECT_TRUE (panel.update (now + 25.0));
     EXPECT_FALSE (panel.update (now + 50.0));
+}
+
+/** Step by step through strikes, the hand's glide and the fading, as the window would: after each
+    look, the pixels that differ from the last picture lie inside what the look repainted, and the
+    repainted area is the strings that moved, not the panel. */
+TEST_P (HarpPanelSkinTest, EachLookRepaintsWhatMovedAndNothingElse)
+{
+    auto s = strings ({ 48, 52, 55, 60, 64, 67, 72, 76 });
+    s.running = 1;
+    s.lastRightString = 0;
+    panel.setSize (572, 244);
+    panel.setVisible (true);
+    publish (s);
+    double now = 1000.0;
+    panel.update (now);
+    auto& repaints = keld::test::Repaints::of (panel);
+    auto before = paintAt (now);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void (ViewSnapshot&)> change;
+        int looks;             // 25 ms apart
+        int stringsRepainted;  // -1: the last look repainted nothing
+    };
+    const Step steps[] = {
+        { "the right hand strikes string 3 and moves there", [] (ViewSnapshot& v) { ++v.rightHits[3]; v.lastRightString = 3; }, 1, 1 },
+        { "it glides and the string shakes", [] (ViewSnapshot&) {}, 6, 1 },
+        { "the left hand strikes string 6 while 3 still shakes", [] (ViewSnapshot& v) { ++v.leftHits[6]; }, 1, 2 },
+        { "the canon's glow on string 0", [] (ViewSnapshot& v) { ++v.canonHits[0]; }, 3, 3 },
+        { "all fade out", [] (ViewSnapshot&) {}, 60, -1 },
+    };
+    const float column = 528.0f / 8.0f;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change (s);
+        publish (s);
+        for (int look = 0; look < step.looks; ++look)
+        {
+            repaints.areas.clear();
+            panel.update (now += 25.0);
+            const auto after = paintAt (now);
+            for (int y = 0; y < 244; ++y)
+                for (int x = 0; x < 572; ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                        ASSERT_TRUE (repaints.areas.containsPoint ({ x, y })) << "changed at " << x << ", " << y << " after look " << look;
+            before = after;
+        }
+        if (step.stringsRepainted < 0)
+        {
+            EXPECT_TRUE (repaints.areas.isEmpty()) << repaints.areas.getBounds().toString();
+            continue;
+        }
+        int columns = 0; // the middle of a string's column, away from its line
+        for (int i = 0; i < 8; ++i)
+            columns += repaints.areas.intersectsRectangle (
+                           juce::Rectangle<float> (22.0f + ((float) i + 0.5f) * column + 14.0f, 30.0f, 4.0f, 150.0f).toNearestInt())
+                           ? 1 : 0;
+        EXPECT_LE (columns, 1) << "only the hand's way between the strings";
+        int pixels = 0;
+        for (const auto& r : repaints.areas)
+            pixels += r.getWidth() * r.getHeight();
+        EXPECT_LT (pixels, 572 * 244 / 4) << "a quarter of the panel at most";
+    }
+    EXPECT_FALSE (panel.update (now += 25.0)) << "a still panel repaints nothing";
+    panel.setCachedComponentImage (nullptr);
+}
+
+TEST_F (HarpPanelTest, TheFrameIsDrawnOncePerSizeScaleAndSkinAndCopiedAtEachPaint)
+{
+    auto s = strings ({ 60, 64, 67 });
+    s.running = 1;
+    s.lastRightString = 1;
+    const auto at = [this] (float scale, double now) {
+        return draw ((int) std::ceil (572.0f * scale), (int) std::ceil (244.0f * scale), [&] (juce::Graphics& g) {
+            g.addTransform (juce::AffineTransform::scale (scale));
+            panel.paintAt (g, now);
+        });
+    };
+    const auto frameAt = [] (float scale) {
+        return draw ((int) std::ceil (572.0f * scale), (int) std::ceil (244.0f * scale), [&] (juce::Graphics& g) {
+            g.addTransform (juce::AffineTransform::scale (scale));
+            LookAndFeel::drawPanel (g, { 0.0f, 0.0f, 572.0f, 244.0f }, 4.0f, "01  THE HARP");
+        });
+    };
+    show (s);
+    EXPECT_EQ (panel.framesDrawn, 1);
+    double now = 10000.0;
+    for (int strike = 0; strike < 10; ++strike)
+    {
+        ++s.rightHits[(size_t) strike % 3];
+        publish (s);
+        panel.update (now += 25.0);
+        at (1.0f, now);
+    }
+    EXPECT_EQ (panel.framesDrawn, 1) << "copied, not drawn again";
+
+    // At 175 %: the frame where no string, name, hand or text lies is the frame drawn straight.
+    const auto image = at (1.75f, now), frame = frameAt (1.75f);
+    EXPECT_EQ (panel.framesDrawn, 2);
+    EXPECT_EQ (differences (image, frame, { 0, 0, 1001, 30 }), 0);        // above the hint
+    EXPECT_EQ (differences (image, frame, { 0, 60, 30, 300 }), 0);        // left of the strings
+    EXPECT_EQ (differences (image, frame, { 972, 60, 29, 300 }), 0);     // right of them
+    at (1.75f, now);
+    EXPECT_EQ (panel.framesDrawn, 2);
+
+    session.setSkin (space() ? keld::tarn::Skin::keld : keld::tarn::Skin::space);
+    at (1.75f, now);
+    EXPECT_EQ (panel.framesDrawn, 3) << "a new skin, a new frame";
+    panel.setSize (500, 244);
+    at (1.75f, now);
+    EXPECT_EQ (panel.framesDrawn, 4) << "a new size, a new frame";
+}
+
+TEST_P (HarpPanelSkinTest, OnAPageItIsOpaqueAndDrawsThePageUnderItAsThePageWould)
+{
+    struct PageLike : juce::Component // paints as the harp page does where the panel lies
+    {
+        void paint (juce::Graphics& g) override { LookAndFeel::drawBackground (g, getLocalBounds()); }
+    } page;
+    page.setSize (1000, 640);
+    EXPECT_FALSE (panel.isOpaque()) << "on its own, what is behind shows";
+    page.addAndMakeVisible (panel);
+    EXPECT_TRUE (panel.isOpaque());
+    panel.setBounds (24, 64, 572, 244);
+
+    auto s = strings ({ 48, 55, 60, 64, 67 });
+    s.running = 1;
+    s.lastRightString = 2;
+    s.rightHits[2] = 1;
+    publish (s);
+    const double now = 10000.0;
+    panel.update (now);
+
+    for (const float scale : { 1.0f, 1.75f })
+    {
+        SCOPED_TRACE (scale);
+        const auto drawn = [scale] (const std::function<void (juce::Graphics&)>& drawing) {
+            return draw ((int) std::ceil (1000.0f * scale), (int) std::ceil (640.0f * scale), [&] (juce::Graphics& g) {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                drawing (g);
+            });
+        };
+        const auto onPage = drawn ([&] (juce::Graphics& g) { page.paintEntireComponent (g, false); });
+        const auto straight = drawn ([&] (juce::Graphics& g) {
+            page.paint (g);
+            g.reduceClipRegion (panel.getBounds()); // as the window clips the panel's paint
+            g.setOrigin (panel.getPosition());
+            LookAndFeel::drawPanel (g, panel.getLocalBounds().toFloat(), 4.0f, "01  THE HARP");
+        });
+        // Where no string, name, hand or text lies: the corners, the edges, the title, the margins.
+        for (const auto& part : { juce::Rectangle<int> (0, 0, 572, 10), juce::Rectangle<int> (0, 0, 150, 30),
+                                  juce::Rectangle<int> (0, 30, 15, 214), juce::Rectangle<int> (557, 30, 15, 214),
+                                  juce::Rectangle<int> (0, 238, 572, 6) })
+        {
+            const auto area = ((part + panel.getPosition()).toFloat() * scale).getSmallestIntegerContainer();
+            // (The rounded corners' edge pixels, on the panel's clip edge, may blend a shade apart.)
+            EXPECT_LE (differences (onPage, straight, area), 4) << part.toString();
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    ASSERT_TRUE (keld::test::ui::near (onPage.getPixelAt (x, y), straight.getPixelAt (x, y), 1)) << x << ", " << y;
+        }
+    }
+    page.removeChildComponent (&panel);
+    EXPECT_FALSE (panel.isOpaque());
 }
 
 TEST_F (HarpPanelTest, ItLooksAtTheSnapshotOnFramesOnlyWhileShowingAndEveryTwentyFiveMs)

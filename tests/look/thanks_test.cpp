@@ -419,39 +419,53 @@ TEST_F (ThanksShowing, OnceClosedOrHiddenNothingOfItWakes)
     }
 }
 
-TEST_F (ThanksShowing, WhatRepaintsBehindAShownPageDoesNotPaintItAgain)
+TEST_F (ThanksShowing, WhatRepaintsBehindAShownPageCostsThePageOnlyThatArea)
 {
     struct CountingPage : Page
     {
         using Page::Page;
-        int paints = 0;
+        std::vector<juce::Rectangle<int>> clips;
         void paint (juce::Graphics& g) override
         {
-            ++paints;
+            clips.push_back (g.getClipBounds());
             Page::paint (g);
         }
     };
     host.setSize (1000, 200);
-    juce::Component behind; // as the live tower display under the page
+    struct Behind : juce::Component // as the live tower display under the page
+    {
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll (juce::Colours::red);
+        }
+    } behind;
     host.addAndMakeVisible (behind);
-    behind.setBounds (24, 64, 572, 300);
+    behind.setBounds (24, 64, 572, 100);
     CountingPage counting { "KELD TARN" };
     counting.showOver (host);
+    EXPECT_TRUE (counting.isOpaque());
     for (int i = 0; i < 100; ++i) // past the fade
         counting.timerCallback();
 
     const auto first = paint (host);
-    EXPECT_EQ (counting.paints, 1);
-    behind.repaint();
-    EXPECT_EQ (differingPixels (paint (host), first), 0);
-    EXPECT_EQ (counting.paints, 1) << "drawn from the page's image";
+    ASSERT_EQ (counting.clips.size(), 1u);
+    EXPECT_EQ (counting.clips.back(), counting.getLocalBounds());
+    EXPECT_EQ (behind.paints, 0) << "nothing behind the opaque page paints";
 
-    EXPECT_TRUE (counting.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
-    EXPECT_GT (differingPixels (paint (host), first), 0);
-    EXPECT_EQ (counting.paints, 2) << "a change of its own paints it again";
-
-    counting.close();
-    EXPECT_EQ (counting.getCachedComponentImage(), nullptr) << "the image goes when the page does";
+    // A repaint behind the page, as the framework does it: only that area, clipped to it.
+    juce::Image second = first.createCopy();
+    {
+        juce::Graphics g (second);
+        g.reduceClipRegion (behind.getBounds());
+        host.paintEntireComponent (g, false);
+    }
+    EXPECT_EQ (differingPixels (second, first), 0);
+    ASSERT_EQ (counting.clips.size(), 2u);
+    EXPECT_EQ (counting.clips.back(), behind.getBounds()) << "the page paints that area alone";
+    EXPECT_EQ (behind.paints, 0);
+    EXPECT_EQ (counting.groundsDrawn, 1) << "from the ground's image";
 }
 
 TEST_F (ThanksShowing, ASecondShowingReplaysTheFadeFromTheTopOverTheSameLayout)
@@ -786,5 +800,172 @@ TEST_F (ThanksPaint, TheFooterFadesInLastUnderTheSheet)
             EXPECT_NEAR (ink.getCentreX(), 500, 3) << "centred";
         }
     }
+}
+
+//==================================================================================================
+// The ground's image: the gradient and the glow are drawn once per size and scale, and each tick
+// shifts them under the page.
+
+class ThanksGround : public LookTest
+{
+protected:
+    /** The page at `scale` (its items left out, so that the ground, the glow and the hairlines
+        show), above the footer's band. */
+    juce::Image painted (float scale)
+    {
+        return above (drawAt (scale, [this] (juce::Graphics& g) { page.paintEntireComponent (g, false); }), scale);
+    }
+
+    /** The ground, the glow and the hairlines drawn straight, the glow's centre on the screen's
+        whole pixel nearest to where the clock puts it. */
+    juce::Image direct (float scale)
+    {
+        const float w = (float) page.getWidth(), h = (float) page.getHeight();
+        const float glowX = std::round (w * (0.5f + 0.42f * std::sin (0.07f * page.clock)) * scale) / scale;
+        return above (drawAt (scale, [&] (juce::Graphics& g) {
+                          g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff161615), 0.0f, juce::Colour (0xff0c0c0b), h));
+                          g.fillAll();
+                          g.setGradientFill (juce::ColourGradient (juce::Colour (0x12fff4dc), glowX, 0.35f * h, juce::Colour (0x00fff4dc),
+                                                                   glowX + 0.55f * w, 0.35f * h, true));
+                          g.fillAll();
+                          for (int quarter = 1; quarter <= 3; ++quarter)
+                          {
+                              const int x = (int) std::lround (w * (float) quarter / 4.0f);
+                              g.setColour (juce::Colour (0x59000000));
+                              g.fillRect (x, 0, 1, page.getHeight());
+                              g.setColour (juce::Colour (0x06ffffff));
+                              g.fillRect (x + 1, 0, 1, page.getHeight());
+                          }
+                      }),
+                      scale);
+    }
+
+    juce::Image drawAt (float scale, const std::function<void (juce::Graphics&)>& drawing) const
+    {
+        return draw ((int) std::ceil ((float) page.getWidth() * scale), (int) std::ceil ((float) page.getHeight() * scale),
+                     [&] (juce::Graphics& g) {
+                         g.addTransform (juce::AffineTransform::scale (scale));
+                         drawing (g);
+                     });
+    }
+
+    juce::Image above (const juce::Image& image, float scale) const
+    {
+        return image.getClippedImage ({ 0, 0, image.getWidth(), (int) ((float) (page.getHeight() - 30) * scale) }).createCopy();
+    }
+
+    juce::Component host;
+    Page page { "KELD TARN" };
+};
+
+TEST_F (ThanksGround, TheShiftedImageDrawsWhatTheGroundAndGlowDrawStraight)
+{
+    host.setSize (1000, 640);
+    page.showOver (host);
+    page.items.clear();
+    int grounds = 0;
+    for (const float scale : { 1.0f, 1.75f, 1.3f })
+    {
+        for (const float clock : { 0.0f, 7.3f, 22.44f, 40.1f, 67.32f, 80.9f })
+        {
+            SCOPED_TRACE (juce::String (scale) + " at " + juce::String (clock) + " s");
+            page.clock = clock;
+            const auto image = painted (scale), straight = direct (scale);
+            if (scale == 1.0f || scale == 1.75f)
+            {
+                EXPECT_EQ (differingPixels (image, straight), 0);
+                continue;
+            }
+            // At a scale whose inverse is not exact in floats, the glow's distances are rounded
+            // apart in a rare pixel: by one step of a channel at most.
+            EXPECT_LE (differingPixels (image, straight), 8);
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    ASSERT_TRUE (near (image.getPixelAt (x, y), straight.getPixelAt (x, y), 1)) << x << ", " << y;
+        }
+        EXPECT_EQ (page.groundsDrawn, ++grounds) << "one image per scale, shifted for every clock";
+    }
+}
+
+TEST_F (ThanksGround, MadeOncePerShowingAndSizeReusedAcrossTicksAndLetGoWhenHidden)
+{
+    host.setSize (1000, 640);
+    page.showOver (host);
+    const auto tickAndPaint = [this] (int ticks) {
+        for (int i = 0; i < ticks; ++i)
+        {
+            page.timerCallback();
+            paint (page);
+        }
+    };
+    tickAndPaint (120); // the fade and the slow drift after it
+    EXPECT_EQ (page.groundsDrawn, 1);
+
+    host.setSize (900, 600); // the window resized while the page shows
+    page.setBounds (host.getLocalBounds());
+    tickAndPaint (3);
+    EXPECT_EQ (page.groundsDrawn, 2) << "a new size, a new image";
+
+    page.close();
+    page.showOver (host);
+    tickAndPaint (3);
+    EXPECT_EQ (page.groundsDrawn, 3) << "hidden, the page let its image go";
+
+    keld::tarn::setCurrentSkin (keld::tarn::currentSkin() == keld::tarn::Skin::space ? keld::tarn::Skin::keld
+                                                                                      : keld::tarn::Skin::space);
+    tickAndPaint (3);
+    EXPECT_EQ (page.groundsDrawn, 3) << "the page's colours are its own whatever the skin";
+}
+
+TEST_F (ThanksGround, ALineKeptAsAnImageDrawsAsItDrawsStraightAndIsDrawnAgainOnlyWhenItChanges)
+{
+    host.setSize (1000, 640);
+    page.showOver (host);
+    int name = -1;
+    for (size_t i = 0; i < page.items.size() && name < 0; ++i)
+        if (page.items[i].style == Style::name)
+            name = (int) i;
+    page.hovered = name;
+    const auto whole = [this] (float scale) {
+        return drawAt (scale, [this] (juce::Graphics& g) { page.paintEntireComponent (g, false); });
+    };
+    for (const float scale : { 1.0f, 1.75f })
+    {
+        for (const float clock : { 10.0f, 31.3f })
+        {
+            SCOPED_TRACE (juce::String (scale) + " at " + juce::String (clock) + " s");
+            page.clock = clock;
+            page.keepsInk = false;
+            const auto straight = whole (scale);
+            page.keepsInk = true;
+            const auto kept = whole (scale);
+            // Blended once as a whole instead of pass by pass: rounded apart by two steps of a
+            // channel at most, and by more than one in a rare pixel.
+            int apart = 0, most = 0;
+            for (int y = 0; y < kept.getHeight(); ++y)
+                for (int x = 0; x < kept.getWidth(); ++x)
+                {
+                    const auto a = kept.getPixelAt (x, y), b = straight.getPixelAt (x, y);
+                    const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                              std::abs (a.getBlue() - b.getBlue()) });
+                    most = std::max (most, d);
+                    apart += d > 1 ? 1 : 0;
+                }
+            EXPECT_LE (most, 2);
+            EXPECT_LT (apart, 200);
+
+            const int drawn = page.inksDrawn;
+            EXPECT_EQ (differingPixels (whole (scale), kept), 0);
+            EXPECT_EQ (page.inksDrawn, drawn) << "an unchanged line is copied, not drawn";
+        }
+    }
+
+    // A tick of the slow drift changes the colour of a few lines at most.
+    page.clock = 40.0f;
+    whole (1.75f);
+    const int drawn = page.inksDrawn;
+    page.timerCallback();
+    whole (1.75f);
+    EXPECT_LT (page.inksDrawn - drawn, (int) page.items.size() / 4);
 }
 } // namespace
