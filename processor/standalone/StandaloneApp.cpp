@@ -6,9 +6,15 @@
 #include "processor/standalone/WindowManagerAtoms.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
+#include <thread>
+
+#include <unistd.h>
 
 namespace keld::standalone
 {
@@ -16,17 +22,37 @@ namespace
 {
 std::atomic<bool> terminationRequested { false };
 
+/** The steady clock in nanoseconds, read the way a signal handler may. */
+std::int64_t steadyNowNs() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_MONOTONIC, &now);
+    return (std::int64_t) now.tv_sec * 1'000'000'000 + now.tv_nsec;
+}
+
+/** When the user first asked to quit (0: not yet). Every limit of the quit counts from here. */
+std::atomic<std::int64_t> quitAskedNs { 0 };
+static_assert (std::atomic<std::int64_t>::is_always_lock_free);
+
+void noteQuitAsked() noexcept
+{
+    std::int64_t notYet = 0;
+    quitAskedNs.compare_exchange_strong (notYet, steadyNowNs());
+}
+
 extern "C" void onTerminationSignal (int)
 {
+    noteQuitAsked();
     terminationRequested = true;
 }
 
-/** SIGTERM and SIGHUP end the application the way an interrupt does (the framework looks after
-    SIGINT), so the notes sounding then are ended too. A signal ignored when the application
-    started (as under nohup) stays ignored. */
+/** Ctrl+C (SIGINT), SIGTERM and SIGHUP end the application the way the window's close button
+    does, so the notes sounding then are ended too, and the quit's time limit counts from the
+    signal. A signal ignored when the application started (as SIGHUP under nohup) stays ignored;
+    SIGINT is the framework's until here, which already took it over. */
 void catchTerminationSignals()
 {
-    for (const auto signalNumber : { SIGTERM, SIGHUP })
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
     {
         struct sigaction previous = {};
 
@@ -110,11 +136,13 @@ public:
     /** Every way of quitting ends here (the window's close button, the system asking, Ctrl+C,
         SIGTERM, SIGHUP, with or without a window). What matters is kept first: the state, the
         window's place, every sounding note ended, the device setup, and the settings file
-        written. Then the audio device closes within a time limit; a sound server that has
-        stopped answering holds that closing for as long as it stays stopped, so past the limit
-        the application leaves without it. */
+        written. What follows may wait on the devices: a sound server that has stopped answering
+        holds the audio device's closing for as long as it stays stopped, and the rest of the
+        ending (the devices' and the framework's destructors) may wait on it too. So from then on
+        the process ends `quitLimitMs` after the user asked to quit, whatever still waits. */
     void shutdown() override
     {
+        noteQuitAsked(); // for a quit that came another way
         stopTimer();
 
         if (holder != nullptr)
@@ -129,18 +157,22 @@ public:
         if (holder != nullptr)
         {
             holder->stopPlayingForGood(); // ends every sounding note and stores the device setup
-            properties.saveIfNeeded();
-
-            if (! holder->closeAudioDeviceWithin (deviceCloseLimitMs))
-                leaveWithoutTheDevice();
         }
 
-        holder.reset();
         properties.saveIfNeeded();
+        endAtTheQuitLimit();
+
+        if (holder != nullptr && ! holder->closeAudioDeviceWithin (msLeftBeforeTheQuitLimit()))
+            leaveWithoutTheDevice();
+
+        holder.reset();
+        properties.saveIfNeeded(); // written whole under another name, so an ending in it loses nothing
     }
 
     void systemRequestedQuit() override
     {
+        noteQuitAsked();
+
         if (holder != nullptr)
             holder->savePluginState();
 
@@ -182,19 +214,51 @@ private:
             std::cerr << applicationName << ": " << noDeviceWords << " Choose one in Options > Audio/MIDI Settings...\n";
     }
 
+    static int msLeftBeforeTheQuitLimit()
+    {
+        const auto spentMs = (steadyNowNs() - quitAskedNs.load()) / 1'000'000;
+        return (int) juce::jlimit<std::int64_t> (0, quitLimitMs, quitLimitMs - spentMs);
+    }
+
+    /** Everything is stored: from here the process ends soon after the quit's limit even if the
+        ending stops in a destructor that waits on a device (a thread of its own watches the time;
+        the audio device's closing is given up at the limit itself). */
+    static void endAtTheQuitLimit()
+    {
+        // Said with a plain write from a plain buffer: the streams and the strings may be going
+        // with the rest of the ending by then.
+        static char words[256];
+        const int length = std::snprintf (words, sizeof (words),
+                                          "%s: the devices did not let go within %.2f s of the quit; quitting without"
+                                          " them. The state and the settings are saved.\n",
+                                          applicationName, (double) (quitLimitMs + endingGraceMs) / 1000.0);
+        std::thread ([length]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (msLeftBeforeTheQuitLimit() + endingGraceMs));
+            [[maybe_unused]] const auto written = ::write (STDERR_FILENO, words, (size_t) juce::jmax (0, length));
+            std::_Exit (0);
+        }).detach();
+    }
+
     /** The audio device did not close in time: everything is stored, so the process ends here,
         without the framework's own ending (which would close the device again and wait). */
     [[noreturn]] static void leaveWithoutTheDevice()
     {
-        std::cerr << applicationName << ": the audio device did not close within " << deviceCloseLimitMs / 1000
-                  << " s (its sound server does not answer); quitting without closing it. The state and the"
-                  << " settings are saved.\n";
+        std::cerr << applicationName << ": the audio device did not close within " << quitLimitMs / 1000.0
+                  << " s of the quit (its sound server does not answer); quitting without closing it. The state"
+                  << " and the settings are saved.\n";
         std::cout.flush();
         std::cerr.flush();
         std::_Exit (0);
     }
 
-    static constexpr int deviceCloseLimitMs = 3000;
+    /** How long after the user's quit the process ends at the latest, but for the time the system
+        takes to end its threads (tenths of a second on a busy machine): the state and the settings
+        are stored within it, and an audio device that answers closes well within it. */
+    static constexpr std::int64_t quitLimitMs = 2500;
+    /** What the rest of the ending may take past the limit (the devices' and the framework's
+        destructors after a device that closed just in time). */
+    static constexpr std::int64_t endingGraceMs = 250;
     static constexpr const char* noDeviceWords =
         "no audio device is open, so the instrument's clock does not run and nothing plays.";
     bool deviceRunning = false;

@@ -1,12 +1,15 @@
 // Quitting the application in every way (its window's close button, Ctrl+C, SIGTERM; with a window
-// and without a display) ends it within seconds, even while its JACK server has stopped answering:
-// the state and the settings are stored first. Each case starts a dummy JACK server of its own (and,
+// and without a display) ends it within 3.5 s of the quit, even while its JACK server has stopped
+// answering: the state and the settings are stored first. Each case prints how long its quit took
+// ("quit took 2.53 s"), which tests/app/quit_times.sh collects. Each case starts a dummy JACK server of its own (and,
 // with a window, an X server of its own), lets the application join it, stops the server with
 // SIGSTOP and quits; the server goes on and ends with the case, whatever happened.
 #include "AppProcess.h"
 #include "JackServer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "XServer.h"
 
@@ -98,6 +101,7 @@ TEST_P (Quitting, EndsWithinSecondsWithTheStateAndSettingsStored)
         ASSERT_TRUE (jack.stop());
     }
 
+    const auto quitAt = std::chrono::steady_clock::now();
     switch (c.quit)
     {
         case Quit::sigterm:     app.send (SIGTERM); break;
@@ -105,9 +109,14 @@ TEST_P (Quitting, EndsWithinSecondsWithTheStateAndSettingsStored)
         case Quit::closeButton: ASSERT_TRUE (look->askToClose (window)); break;
     }
 
-    // The device is given a few seconds to close; the rest takes a moment. What the quit stored is
-    // read while the server is still stopped.
-    EXPECT_TRUE (app.endsWithin (10s)) << "still running 10 s after the quit:\n" << app.errors();
+    // Whatever still waits on the stopped server, the process has ended within 3.5 s of the quit
+    // (the limit the README gives the player). What the quit stored is read while the server is
+    // still stopped.
+    const bool ended = app.endsWithin (10s);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - quitAt;
+    ASSERT_TRUE (ended) << "still running 10 s after the quit:\n" << app.errors();
+    std::printf ("%s: quit took %.2f s\n", c.name, took.count());
+    EXPECT_LE (took.count(), 3.5) << app.errors();
     const auto settings = readFile (frameSettings (home));
     jack.end();
     ASSERT_TRUE (app.endsWithin (15s)) << app.errors();
@@ -129,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (Case { "NoDisplaySigtermServerStopped", false, Quit::sigterm, true },
                        Case { "NoDisplayCtrlCServerStopped", false, Quit::ctrlC, true },
                        Case { "WindowSigtermServerStopped", true, Quit::sigterm, true },
+                       Case { "WindowCtrlCServerStopped", true, Quit::ctrlC, true },
                        Case { "WindowCloseButtonServerStopped", true, Quit::closeButton, true },
                        Case { "WindowCloseButtonServerAnswering", true, Quit::closeButton, false },
                        Case { "NoDisplaySigtermServerAnswering", false, Quit::sigterm, false }),
