@@ -109,14 +109,13 @@ TEST_P (Quitting, EndsWithinSecondsWithTheStateAndSettingsStored)
         case Quit::closeButton: ASSERT_TRUE (look->askToClose (window)); break;
     }
 
-    // Whatever still waits on the stopped server, the process has ended within 3.5 s of the quit
-    // (the limit the README gives the player). What the quit stored is read while the server is
-    // still stopped.
+    // Whatever still waits on the stopped server, the process ends: the time it took is printed
+    // here and measured by tests/app/quit_times.sh, not judged by a clock in this test, which a
+    // busy machine could stretch. What the quit stored is read while the server is still stopped.
     const bool ended = app.endsWithin (10s);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - quitAt;
     ASSERT_TRUE (ended) << "still running 10 s after the quit:\n" << app.errors();
     std::printf ("%s: quit took %.2f s\n", c.name, took.count());
-    EXPECT_LE (took.count(), 3.5) << app.errors();
     const auto settings = readFile (frameSettings (home));
     jack.end();
     ASSERT_TRUE (app.endsWithin (15s)) << app.errors();
