@@ -7,6 +7,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/standalone/FrameServices.h"
 
+#include <cmath>
+
 namespace
 {
 using Editor = KeldTarnEditor;
@@ -81,6 +83,8 @@ KeldTarnEditor::KeldTarnEditor (KeldTarnProcessor& p)
     : juce::AudioProcessorEditor (p), processorRef (p)
 {
     tooltipWindow.setOpaque (false); // its rounded corners show the window behind them
+    // Every pixel is painted here or by the content: the window need not paint behind it.
+    setOpaque (true);
 
     setLookAndFeel (&lookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -201,7 +205,15 @@ void KeldTarnEditor::restoreSettings()
 //==================================================================================================
 void KeldTarnEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (keld::tarn::currentPalette().background);
+    // The content paints its background over all it covers, but it is scaled, so the framework
+    // paints what lies behind it all the same: only the pixels it leaves part-covered at the
+    // window's edges are filled here.
+    const auto covered = content.getLocalBounds().toFloat().transformedBy (content.getTransform());
+    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+        (int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+        (int) std::floor (covered.getRight()), (int) std::floor (covered.getBottom())));
+    if (! g.isClipEmpty())
+        g.fillAll (keld::tarn::currentPalette().background);
 }
 
 void KeldTarnEditor::showStatus (const juce::String& text)

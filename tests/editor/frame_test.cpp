@@ -1,6 +1,7 @@
 // The editor's frame: header keys, window limits, the look it installs and hands back, the status
 // line, and undo and redo from the header.
 #include "EditorTest.h"
+#include "ui/UiHarness.h"
 
 #include "tower/Params.h"
 
@@ -143,6 +144,51 @@ TEST_F (FrameTest, UndoAndRedoKeysStepThroughTheHistoryAndSayNothing)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_NEAR (raw (keld::tarn::rowSwing), 0.5f, 1e-6f);
     EXPECT_TRUE (editor.statusText.isEmpty());
+}
+
+/** The number of pixels of `image` still of the `backdrop` it was filled with. */
+int pixelsOf (const juce::Image& image, juce::Colour backdrop)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += image.getPixelAt (x, y) == backdrop ? 1 : 0;
+    return count;
+}
+
+// The editor tells the window it is opaque, so the window paints nothing behind it: every pixel
+// must be its own, on both pages, in both skins, at the view menu's sizes and at sizes the corner
+// drags to, whose scale leaves the content's edges between pixels. And the content, which paints
+// its background over all of it, is not painted over first by the editor's own fill.
+TEST_F (FrameTest, TheEditorIsOpaqueAndPaintsEveryPixelOnceAtEverySize)
+{
+    const auto backdrop = juce::Colour (0xffff00ff);
+    auto& editor = open();
+    EXPECT_TRUE (editor.isOpaque());
+    for (const auto skin : { keld::tarn::Skin::keld, keld::tarn::Skin::space })
+    {
+        keld::tarn::setCurrentSkin (skin);
+        for (const bool harp : { false, true })
+        {
+            setTower (processor(), keld::tarn::rowInstrument,
+                      (float) (harp ? keld::tarn::instrumentHarp : keld::tarn::instrumentTower));
+            editor.timerCallback();
+            ASSERT_EQ (editor.harpPageShowing(), harp);
+            for (const int width : { 700, 1000, 1147, 1150, 1333, 1750 })
+            {
+                editor.setSize (width, (int) std::round (width * 0.64));
+                SCOPED_TRACE (juce::String (width) + (harp ? " harp page" : " tower view") + " skin "
+                              + juce::String ((int) skin));
+                EXPECT_EQ (pixelsOf (keld::test::ui::paint (editor, backdrop), backdrop), 0);
+
+                const auto own = keld::test::ui::draw (editor.getWidth(), editor.getHeight(),
+                                                       [&editor] (juce::Graphics& g) { editor.paint (g); }, backdrop);
+                const int edges = 2 * (editor.getWidth() + editor.getHeight());
+                EXPECT_GE (pixelsOf (own, backdrop), editor.getWidth() * editor.getHeight() - edges)
+                    << "the editor fills only what the content leaves part-covered at its edges";
+            }
+        }
+    }
 }
 
 } // namespace
