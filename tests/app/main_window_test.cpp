@@ -35,9 +35,26 @@ protected:
         };
         options.sinkOverride = [this] { return &sink; };
         holder = std::make_unique<standalone::PluginHolder> (settings, options);
+        editorSettingsFile().deleteFile(); // the editor opens at 100 %
     }
 
-    void TearDown() override { holder.reset(); }
+    void TearDown() override
+    {
+        holder.reset();
+        editorSettingsFile().deleteFile();
+    }
+
+    /** The editor's settings file, where its window's size is stored as "scale". */
+    static juce::File editorSettingsFile() { return keld::tarn::settings::open()->getFile(); }
+
+    static void storeScale (const juce::String& scale)
+    {
+        auto file = keld::tarn::settings::open();
+        file->setValue ("scale", scale);
+        file->saveIfNeeded();
+    }
+
+    static juce::String storedScale() { return keld::tarn::settings::open()->getValue ("scale"); }
 
     juce::Rectangle<int> screen() const
     {
@@ -255,8 +272,6 @@ juce::Rectangle<int> editorOnScreen (standalone::PluginHolder& holder, standalon
 
 TEST_F (MainWindowTest, TheInstrumentOpensAt1000By640OrAtTheScaleLastChosen)
 {
-    auto editorSettings = keld::tarn::settings::open();
-    editorSettings->getFile().deleteFile();
     {
         standalone::MainWindow window (*holder);
         EXPECT_EQ (editorOnScreen (*holder, window).getWidth(), 1000);
@@ -264,13 +279,11 @@ TEST_F (MainWindowTest, TheInstrumentOpensAt1000By640OrAtTheScaleLastChosen)
         EXPECT_EQ (window.getContentComponent()->getHeight(), 640);
     }
 
-    editorSettings->setValue ("scale", 1.5);
-    editorSettings->saveIfNeeded();
+    storeScale ("1.5");
     standalone::MainWindow window (*holder);
     EXPECT_EQ (editorOnScreen (*holder, window).getWidth(), 1500);
     EXPECT_EQ (editorOnScreen (*holder, window).getHeight(), 960);
     EXPECT_EQ (window.getContentComponent()->getHeight(), 960);
-    editorSettings->getFile().deleteFile();
 }
 
 /** What is wrong with `window` on the work area `area`: the whole of it, title bar to the resize
@@ -298,8 +311,6 @@ KeldTarnEditor* instrumentEditor (standalone::PluginHolder& holder)
 
 TEST_F (MainWindowTest, OnlySizesWhoseWindowFitsTheWorkAreaCanBeChosenAndEachKeepsTheWholeWindowOnIt)
 {
-    auto editorSettings = keld::tarn::settings::open();
-    editorSettings->getFile().deleteFile();
     const auto area = screen();
 
     // Wherever the window stands at 100 %, every size and the way back to 100 % keep it on.
@@ -341,20 +352,16 @@ TEST_F (MainWindowTest, OnlySizesWhoseWindowFitsTheWorkAreaCanBeChosenAndEachKee
         if (area.getWidth() < 1750 + around.x || area.getHeight() < 1120 + around.y)
             EXPECT_GT (greyed, 0) << "175 % does not fit on " << area.toString();
     }
-
-    editorSettings->getFile().deleteFile();
 }
 
 TEST_F (MainWindowTest, ASizeTooLargeForTheScreenOpensAtTheLargestThatFitsAndIsKeptForALargerOne)
 {
-    auto editorSettings = keld::tarn::settings::open();
     const auto area = screen();
 
     for (const char* stored : { "1.75", "1.7", "1.5" })
     {
         SCOPED_TRACE (stored);
-        editorSettings->setValue ("scale", stored);
-        editorSettings->saveIfNeeded();
+        storeScale (stored);
         settings.clear();
         int openedWidth = 0;
         {
@@ -371,8 +378,7 @@ TEST_F (MainWindowTest, ASizeTooLargeForTheScreenOpensAtTheLargestThatFitsAndIsK
             EXPECT_EQ (openedWidth, std::min (wanted.x, widest));
             EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "");
         }
-        editorSettings = keld::tarn::settings::open();
-        EXPECT_EQ (editorSettings->getValue ("scale"), stored) << "the choice is kept for a screen that holds it";
+        EXPECT_EQ (storedScale(), stored) << "the choice is kept for a screen that holds it";
 
         // A reset brings a fresh editor at the same fitted size.
         standalone::MainWindow window (*holder);
@@ -380,8 +386,6 @@ TEST_F (MainWindowTest, ASizeTooLargeForTheScreenOpensAtTheLargestThatFitsAndIsK
         holder->resetToDefaultState();
         EXPECT_EQ (instrumentEditor (*holder)->getWidth(), openedWidth);
     }
-
-    editorSettings->getFile().deleteFile();
 }
 
 /** Drags the editor's resize corner from its place by (`dx`, `dy`), as the corner does. */
@@ -408,8 +412,6 @@ void dragCorner (juce::AudioProcessorEditor& editor, int dx, int dy)
 
 TEST_F (MainWindowTest, TheCornerStopsAtTheWorkAreaAndTheSizeItLeavesComesBackAtTheNextStart)
 {
-    auto editorSettings = keld::tarn::settings::open();
-    editorSettings->getFile().deleteFile();
     const auto area = screen();
 
     struct Row
@@ -424,7 +426,7 @@ TEST_F (MainWindowTest, TheCornerStopsAtTheWorkAreaAndTheSizeItLeavesComesBackAt
     {
         SCOPED_TRACE (row.name);
         settings.clear();
-        editorSettings->getFile().deleteFile(); // 100 %
+        editorSettingsFile().deleteFile(); // 100 %
         int width = 0;
         {
             standalone::MainWindow window (*holder);
@@ -446,27 +448,46 @@ TEST_F (MainWindowTest, TheCornerStopsAtTheWorkAreaAndTheSizeItLeavesComesBackAt
         EXPECT_EQ (editor->getWidth(), width) << "opens at the size it was closed at";
         EXPECT_EQ (editor->getHeight(), (int) std::lround (width * 0.64));
     }
-
-    editorSettings->getFile().deleteFile();
 }
 
 TEST_F (MainWindowTest, TheWindowsEdgesStopAtTheWorkAreaToo)
 {
-    auto editorSettings = keld::tarn::settings::open();
-    editorSettings->getFile().deleteFile();
     const auto area = screen();
 
-    standalone::MainWindow window (*holder);
-    window.setVisible (true);
-    window.setTopLeftPosition (area.getTopLeft());
-    auto* editor = instrumentEditor (*holder);
-    ASSERT_NE (editor, nullptr);
+    struct Row
+    {
+        const char* name;
+        juce::Point<int> (*start) (juce::Rectangle<int> area, juce::Rectangle<int> window);
+        bool top, left, bottom, right;
+    };
 
-    // The window's bottom-right edge dragged far past the screen, as its border resizer does.
-    window.getConstrainer()->setBoundsForComponent (&window, window.getBounds().withSize (4000, 4000), false, false, true, true);
-    EXPECT_EQ (editor->getWidth(), keld::tarn::settings::widestFitting (window.room()));
-    EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "");
+    // Each edge dragged 3000 out, as the window's border resizer does.
+    for (const auto& row : {
+             Row { "the bottom-right corner, from the top-left", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getTopLeft(); },
+                   false, false, true, true },
+             Row { "the top-left corner, from the top-left", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getTopLeft(); },
+                   true, true, false, false },
+             Row { "the top-left corner, from the bottom-right", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) {
+                       return a.getBottomRight() - juce::Point<int> (w.getWidth(), w.getHeight()); }, true, true, false, false },
+             Row { "the right edge, from the middle", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) { return w.withCentre (a.getCentre()).getPosition(); },
+                   false, false, false, true },
+         })
+    {
+        SCOPED_TRACE (row.name);
+        standalone::MainWindow window (*holder);
+        window.setVisible (true);
+        window.setTopLeftPosition (row.start (area, window.getBounds()));
+        auto* editor = instrumentEditor (*holder);
+        ASSERT_NE (editor, nullptr);
 
-    editorSettings->getFile().deleteFile();
+        const auto before = window.getBounds();
+        const auto dragged = before.withLeft (before.getX() - (row.left ? 3000 : 0))
+                                 .withTop (before.getY() - (row.top ? 3000 : 0))
+                                 .withRight (before.getRight() + (row.right ? 3000 : 0))
+                                 .withBottom (before.getBottom() + (row.bottom ? 3000 : 0));
+        window.getConstrainer()->setBoundsForComponent (&window, dragged, row.top, row.left, row.bottom, row.right);
+        EXPECT_EQ (editor->getWidth(), keld::tarn::settings::widestFitting (window.room()));
+        EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "");
+    }
 }
 } // namespace
