@@ -1,6 +1,8 @@
 // The content's fixed 1000 x 640 space: where every control lies, how the space is scaled to the
-// window, and which view (the tower's or the harp page) is in front.
+// window (and which size the next window opens at), and which view (the tower's or the harp page)
+// is in front.
 
+#include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
 
 #include "editor/PollingHelpers.h"
@@ -19,6 +21,21 @@ const R ropeArea { 608, 240, 368, 124 };
 const R ringersArea { 24, 372, 952, 188 };
 const R townArea { 24, 568, 952, 56 };
 const R towerPanelArea { 24, 64, 572, 300 };
+
+/** The next window opens at the size this one has, however it was set (the view menu, the corner,
+    the window's edges, a host): stored as "scale" whenever the shown window takes another size,
+    and saved with the other settings a moment later or when the editor closes. A size taken while
+    the window is not shown is not stored: the editor opening at the stored size, or made to fit a
+    screen too small for it before it shows, so that a larger size chosen earlier comes back on a
+    screen that holds it. */
+void keepShownSize (KeldTarnEditor& editor)
+{
+    namespace settings = keld::tarn::settings;
+    if (editor.settings == nullptr || ! editor.isShowing())
+        return;
+    if (settings::windowSize (settings::readScale (*editor.settings)) != juce::Point<int> (editor.getWidth(), editor.getHeight()))
+        editor.settings->setValue ("scale", settings::scaleTextForWidth (editor.getWidth()));
+}
 } // namespace
 
 //==================================================================================================
@@ -27,6 +44,7 @@ void KeldTarnEditor::resized()
     const float s = (float) getWidth() / (float) contentWidth;
     content.setBounds (0, 0, contentWidth, contentHeight);
     content.setTransform (juce::AffineTransform::scale (s));
+    keepShownSize (*this);
 }
 
 void KeldTarnEditor::Content::resized()

@@ -1,5 +1,7 @@
 #include "editor/EditorSettings.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -71,5 +73,56 @@ juce::Point<int> windowSize (float scale)
     const float width = 1000.0f * scale;
     const float height = 640.0f * scale;
     return { (int) std::nearbyint (width), (int) std::nearbyint (height) };
+}
+
+juce::String scaleText (double scale)
+{
+    char text[32];
+    const auto end = std::to_chars (text, text + sizeof (text), scale).ptr;
+    return juce::String (text, (size_t) (end - text));
+}
+
+juce::String scaleTextForWidth (int width)
+{
+    return scaleText (width / 1000.0);
+}
+
+bool fits (juce::Point<int> editorSize, const WindowRoom& room)
+{
+    return editorSize.x + room.around.x <= room.workArea.getWidth()
+        && editorSize.y + room.around.y <= room.workArea.getHeight();
+}
+
+int widestFitting (const WindowRoom& room)
+{
+    constexpr int narrowest = 700, widest = 1750;
+    const auto sizeAt = [] (int width) { return windowSize ((float) (width / 1000.0)); };
+
+    // The width the height allows (a little over, for the rounding), then down to one that fits.
+    const int byHeight = (int) std::ceil ((room.workArea.getHeight() - room.around.y + 1) * 1.5625);
+    int width = std::clamp (std::min (room.workArea.getWidth() - room.around.x, byHeight), narrowest, widest);
+    while (width > narrowest && ! fits (sizeAt (width), room))
+        --width;
+    return width;
+}
+
+std::optional<WindowRoom> roomOf (const juce::Component& editor)
+{
+    const auto* window = editor.getTopLevelComponent();
+    const auto* peer = window->getPeer();
+    if (peer == nullptr)
+        return std::nullopt;
+
+    const auto frame = peer->getFrameSizeIfPresent() ? *peer->getFrameSizeIfPresent() : juce::BorderSize<int>();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (
+        frame.addedTo (window->getScreenBounds()));
+    if (display == nullptr)
+        return std::nullopt;
+
+    const auto shown = window->getLocalArea (&editor, editor.getLocalBounds());
+    // A window smaller than the editor in it (not yet grown with it) adds nothing.
+    return WindowRoom { display->userArea,
+                        { std::max (0, window->getWidth() - shown.getWidth()) + frame.getLeftAndRight(),
+                          std::max (0, window->getHeight() - shown.getHeight()) + frame.getTopAndBottom() } };
 }
 } // namespace keld::tarn::settings

@@ -1,12 +1,14 @@
 // The view menu behind the header's skin key: the two skins and seven window sizes. A skin chosen
 // there is the whole window's at once; a size resizes the editor where it stands. Both are stored
-// in the editor's settings file at once ("skin", "scale"); a size dragged by the corner is not.
+// in the editor's settings file at once ("skin", "scale"; a size dragged by the corner is stored
+// as the window takes it, see ContentLayout.cpp). A size whose window would not fit on the work
+// area of the screen the window is on is greyed and cannot be chosen: the view menu, the header
+// and the corner would otherwise end up off the screen, out of reach.
 
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace
@@ -35,13 +37,12 @@ double scaleOf (const juce::Component& editor)
     return editor.getWidth() / (double) KeldTarnEditor::contentWidth;
 }
 
-/** `value` as the shortest text that reads back as exactly `value` (the framework's own text for a
-    double drops the last digit of some, 1.3f among them). */
-juce::String exactText (double value)
+/** Whether the window fits on its screen with the editor at `size`: always while the editor is in
+    no window on the desktop (nothing to measure it against). */
+bool fitsOnItsScreen (const juce::Component& editor, juce::Point<int> size)
 {
-    char text[32];
-    const auto end = std::to_chars (text, text + sizeof (text), value).ptr;
-    return juce::String (text, (size_t) (end - text));
+    const auto room = keld::tarn::settings::roomOf (editor);
+    return ! room || keld::tarn::settings::fits (size, *room);
 }
 
 juce::String percentText (float factor)
@@ -60,7 +61,9 @@ juce::PopupMenu KeldTarnEditor::viewMenu() const
     menu.addSectionHeader ("SIZE  (or drag the bottom-right corner)");
     const double scale = scaleOf (*this);
     for (size_t k = 0; k < viewScales.size(); ++k)
-        menu.addItem (firstSizeId + (int) k, percentText (viewScales[k]), true, std::abs (scale - viewScales[k]) < 0.02);
+        menu.addItem (firstSizeId + (int) k, percentText (viewScales[k]),
+                      fitsOnItsScreen (*this, keld::tarn::settings::windowSize (viewScales[k])),
+                      std::abs (scale - viewScales[k]) < 0.02);
     return menu;
 }
 
@@ -84,10 +87,12 @@ std::function<void (int)> KeldTarnEditor::viewMenuHandler()
 
         const float factor = std::clamp (factors[(size_t) (id - firstSizeId)], 0.7f, 1.75f);
         const auto size = keld::tarn::settings::windowSize (factor);
+        if (! fitsOnItsScreen (*safe, size))
+            return; // greyed in the menu; the window may have moved to a smaller screen since
         safe->setSize (size.x, size.y);
         if (safe->settings != nullptr)
         {
-            safe->settings->setValue ("scale", exactText ((double) factor));
+            safe->settings->setValue ("scale", keld::tarn::settings::scaleText ((double) factor));
             safe->settings->saveIfNeeded();
         }
     };

@@ -2,16 +2,64 @@
 
 #include "processor/standalone/WindowPlacement.h"
 
+#include "editor/EditorSettings.h"
+
 namespace keld::standalone
 {
+namespace
+{
+/** The desktop's screens as the placement sees them. */
+std::vector<ScreenAreas> desktopScreens()
+{
+    std::vector<ScreenAreas> screens;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        screens.push_back ({ display.totalArea, display.userArea });
+    return screens;
+}
+} // namespace
+
+//==============================================================================
+/** The editor's own limits (its size range and shape, taken from its constrainer) and no larger
+    than its window fits on the work area of the screen the window is on: its corner, the
+    window's edges and a size the editor opens at all stop there. */
+class MainWindow::ScreenFit final : public juce::ComponentBoundsConstrainer
+{
+public:
+    ScreenFit (const juce::ComponentBoundsConstrainer& own, std::function<keld::tarn::settings::WindowRoom()> roomNow)
+        : room (std::move (roomNow))
+    {
+        setSizeLimits (own.getMinimumWidth(), own.getMinimumHeight(), own.getMaximumWidth(), own.getMaximumHeight());
+        setFixedAspectRatio (own.getFixedAspectRatio());
+    }
+
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                      const juce::Rectangle<int>& limits, bool top, bool left, bool bottom, bool right) override
+    {
+        ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
+
+        const int widest = keld::tarn::settings::widestFitting (room());
+        if (bounds.getWidth() <= widest)
+            return;
+
+        // Shrink towards the edges that stay: the dragged ones move back.
+        const auto size = keld::tarn::settings::windowSize ((float) (widest / 1000.0));
+        const auto shrunk = getFixedAspectRatio() > 0.0 ? size : juce::Point<int> (widest, bounds.getHeight());
+        bounds = { left && ! right ? bounds.getRight() - shrunk.x : bounds.getX(),
+                   top && ! bottom ? bounds.getBottom() - shrunk.y : bounds.getY(), shrunk.x, shrunk.y };
+    }
+
+private:
+    std::function<keld::tarn::settings::WindowRoom()> room;
+};
+
 //==============================================================================
 /** Holds the editor; takes the editor's size (as it appears, through any transform of its own)
-    and, when the window is resized, hands the new size on to the editor. */
+    and, when the window is resized, hands the new size on to the editor, within `ScreenFit`. */
 class MainWindow::EditorHost final : public juce::Component,
                                      private juce::ComponentListener
 {
 public:
-    explicit EditorHost (juce::AudioProcessor& processorToShow)
+    EditorHost (juce::AudioProcessor& processorToShow, std::function<keld::tarn::settings::WindowRoom()> room)
         : processor (processorToShow),
           editor (processor.hasEditor() ? processor.createEditorIfNeeded()
                                         : new juce::GenericAudioProcessorEditor (processor))
@@ -19,9 +67,22 @@ public:
         if (editor == nullptr)
             return;
 
+        if (auto* own = editor->getConstrainer(); own != nullptr && editor->isResizable())
+        {
+            fit = std::make_unique<ScreenFit> (*own, std::move (room));
+            editor->setConstrainer (fit.get());
+        }
+
         addAndMakeVisible (*editor);
         editor->addComponentListener (this);
         followEditor();
+    }
+
+    /** Makes the editor as large as it is, or as large as fits if that is smaller. */
+    void fitEditor()
+    {
+        if (editor != nullptr && fit != nullptr)
+            editor->setBoundsConstrained (editor->getBounds());
     }
 
     ~EditorHost() override
@@ -68,6 +129,7 @@ private:
     }
 
     juce::AudioProcessor& processor;
+    std::unique_ptr<ScreenFit> fit; // outlives the editor, which holds on to it
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool following = false;
 };
@@ -132,12 +194,16 @@ MainWindow::MainWindow (PluginHolder& holderToShow)
     holder.onProcessorGoing = [this] { clearContentComponent(); };
     holder.onProcessorMade = [this] { showEditor(); };
 
+    // On the screen it opens on first, so that the editor opens at a size that fits there.
+    setTopLeftPosition (openingBounds().getPosition());
     showEditor();
     setBounds (openingBounds());
 }
 
 MainWindow::~MainWindow()
 {
+    resetQuestion.reset();
+
     auto& settings = holder.getSettings();
     settings.setValue ("windowX", getX());
     settings.setValue ("windowY", getY());
@@ -149,11 +215,24 @@ MainWindow::~MainWindow()
 
 void MainWindow::showEditor()
 {
-    auto* host = new EditorHost (*holder.getProcessor());
-    setContentOwned (host, true);
+    auto host = std::make_unique<EditorHost> (*holder.getProcessor(), [this] { return room(); });
 
+    // Fitted before it shows: a size too large for this screen is not stored, and comes back on
+    // a screen that holds it.
     if (auto* editor = host->getEditor())
         setResizable (editor->isResizable(), false);
+    host->fitEditor();
+
+    setContentOwned (host.release(), true);
+}
+
+keld::tarn::settings::WindowRoom MainWindow::room()
+{
+    const auto screens = desktopScreens();
+    const auto around = nativeFrame().addedTo (getContentComponentBorder());
+    const auto screen = screenOf (nativeFrame().addedTo (getBounds()), screens);
+    const auto workArea = screen < 0 ? juce::Rectangle<int> (1 << 20, 1 << 20) : screens[(size_t) screen].work;
+    return { workArea, { around.getLeftAndRight(), around.getTopAndBottom() } };
 }
 
 juce::BorderSize<int> MainWindow::nativeFrame() const
@@ -167,9 +246,7 @@ juce::BorderSize<int> MainWindow::nativeFrame() const
 
 juce::Rectangle<int> MainWindow::placedOnScreen (juce::Rectangle<int> bounds) const
 {
-    std::vector<ScreenAreas> screens;
-    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-        screens.push_back ({ display.totalArea, display.userArea });
+    const auto screens = desktopScreens();
 
     // A frame that the window manager draws around the window belongs on the screen too.
     const auto frame = nativeFrame();
@@ -239,8 +316,37 @@ void MainWindow::runMenuItem (int item)
         case audioSettings: holder.showAudioSettingsDialog(); break;
         case saveState:     holder.askUserToSaveState(); break;
         case loadState:     holder.askUserToLoadState(); break;
-        case resetState:    holder.resetToDefaultState(); break;
+        case resetState:    askToReset(); break;
         default:            break;
     }
+}
+
+void MainWindow::askToReset()
+{
+    if (resetQuestion != nullptr)
+    {
+        resetQuestion->toFront (true);
+        return;
+    }
+
+    resetQuestion = std::make_unique<juce::AlertWindow> (resetTitle, resetText, juce::MessageBoxIconType::WarningIcon, this);
+    resetQuestion->addButton (resetButtonText, 1);
+    resetQuestion->addButton (cancelButtonText, 0);
+    resetQuestion->setEscapeKeyCancels (true);
+
+    juce::Component::SafePointer<MainWindow> window (this);
+    resetQuestion->enterModalState (true, juce::ModalCallbackFunction::create ([window] (int answer)
+                                    {
+                                        if (window != nullptr)
+                                            window->resetAnswered (answer);
+                                    }),
+                                    false);
+}
+
+void MainWindow::resetAnswered (int answer)
+{
+    resetQuestion.reset();
+    if (answer == 1)
+        holder.resetToDefaultState();
 }
 } // namespace keld::standalone

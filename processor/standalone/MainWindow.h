@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorSettings.h"
 #include "processor/standalone/PluginHolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,9 +11,11 @@ namespace keld::standalone
     audio and MIDI settings, saving and loading the state, and the reset to the default state).
     It opens where it was last closed ("windowX", "windowY" in the frame's settings), or else in
     the middle of the main screen; it follows the editor's size and, when the editor is
-    resizable, resizes within the editor's own limits. Wherever it opens and whatever size the
-    editor takes, it is kept on the screen it is on, title bar and header first (see
-    `placeOnItsScreen`). Made only when the desktop has a display. */
+    resizable, resizes within the editor's own limits and no larger than the window fits on the
+    work area of the screen it is on (an editor that opens larger is made to fit before it shows).
+    Wherever it opens and whatever size the editor takes, it is kept on the screen it is on, title
+    bar and header first (see `placeOnItsScreen`). The reset to the default state asks first.
+    Made only when the desktop has a display. */
 class MainWindow final : public juce::DocumentWindow
 {
 public:
@@ -34,12 +37,34 @@ public:
 
     void runMenuItem (int item);
 
+    /** The question the reset asks, and its answers: RESET (1) puts everything back to the start,
+        CANCEL (0, also Escape or closing the question) leaves everything as it is. */
+    static constexpr const char* resetTitle = "RESET TO DEFAULT STATE";
+    static constexpr const char* resetText =
+        "Everything goes back to the start: the sound of THE TOWER and THE HARP, THE TOWN, the cards, "
+        "the MIDI links and the HISTORY. UNDO cannot bring them back.\n\n"
+        "Your presets, takes and audio and MIDI settings stay.";
+    static constexpr const char* resetButtonText = "RESET";
+    static constexpr const char* cancelButtonText = "CANCEL";
+
+    /** The open question, while the reset is being asked. */
+    juce::AlertWindow* getResetQuestion() const noexcept { return resetQuestion.get(); }
+
+    /** The question's answer: 1 resets, anything else leaves everything as it is. */
+    void resetAnswered (int answer);
+
+    /** The work area of the screen the window is on, and what the window and the window
+        manager's frame add around the editor. */
+    keld::tarn::settings::WindowRoom room();
+
 private:
     class EditorHost;
     class EditorConstrainer;
+    class ScreenFit;
 
     void showEditor();
     void showOptionsMenu();
+    void askToReset();
     juce::Rectangle<int> openingBounds() const;
     juce::Rectangle<int> placedOnScreen (juce::Rectangle<int> bounds) const;
     juce::BorderSize<int> nativeFrame() const;
@@ -47,6 +72,7 @@ private:
     PluginHolder& holder;
     juce::TextButton optionsButton { "Options" };
     std::unique_ptr<EditorConstrainer> constrainer;
+    std::unique_ptr<juce::AlertWindow> resetQuestion;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };

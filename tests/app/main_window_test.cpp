@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -32,9 +35,26 @@ protected:
         };
         options.sinkOverride = [this] { return &sink; };
         holder = std::make_unique<standalone::PluginHolder> (settings, options);
+        editorSettingsFile().deleteFile(); // the editor opens at 100 %
     }
 
-    void TearDown() override { holder.reset(); }
+    void TearDown() override
+    {
+        holder.reset();
+        editorSettingsFile().deleteFile();
+    }
+
+    /** The editor's settings file, where its window's size is stored as "scale". */
+    static juce::File editorSettingsFile() { return keld::tarn::settings::open()->getFile(); }
+
+    static void storeScale (const juce::String& scale)
+    {
+        auto file = keld::tarn::settings::open();
+        file->setValue ("scale", scale);
+        file->saveIfNeeded();
+    }
+
+    static juce::String storedScale() { return keld::tarn::settings::open()->getValue ("scale"); }
 
     juce::Rectangle<int> screen() const
     {
@@ -110,20 +130,89 @@ TEST_F (MainWindowTest, OpensWhereItWasClosedKeptOnTheScreen)
     }
 }
 
-TEST_F (MainWindowTest, ResetToDefaultStateBringsAFreshEditorOnAFreshProcessor)
+/** Runs the message loop until `done` holds, for at most two seconds; whether it came to hold. */
+bool runUntil (const std::function<bool()>& done)
 {
-    standalone::MainWindow window (*holder);
-    setPlain (*holder->getProcessor(), "tempo", 90.0f);
-
-    window.runMenuItem (standalone::MainWindow::resetState);
-
-    auto* processor = holder->getProcessor();
-    ASSERT_NE (processor, nullptr);
-    EXPECT_FLOAT_EQ (plainValue (*processor, "tempo"), 112.0f);
-    auto* editor = processor->getActiveEditor();
-    ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (window.isParentOf (editor));
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
 }
+
+juce::TextButton* buttonIn (juce::Component& dialog, const juce::String& text)
+{
+    for (auto* child : dialog.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+TEST_F (MainWindowTest, ResetToDefaultStateAsksFirstAndOnlyRESETResets)
+{
+    struct Row
+    {
+        const char* name;
+        void (*answer) (juce::AlertWindow&);
+        bool resets;
+    };
+
+    for (const auto& row : {
+             Row { "CANCEL", [] (juce::AlertWindow& q) { buttonIn (q, "CANCEL")->triggerClick(); }, false },
+             Row { "Escape", [] (juce::AlertWindow& q) { static_cast<juce::Component&> (q).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }, false },
+             Row { "RESET", [] (juce::AlertWindow& q) { buttonIn (q, "RESET")->triggerClick(); }, true },
+         })
+    {
+        SCOPED_TRACE (row.name);
+        standalone::MainWindow window (*holder);
+        setPlain (*holder->getProcessor(), "tempo", 90.0f);
+        auto* before = holder->getProcessor();
+
+        window.runMenuItem (standalone::MainWindow::resetState);
+
+        // Nothing is gone yet: the question names what would go back to the start.
+        EXPECT_EQ (holder->getProcessor(), before);
+        EXPECT_FLOAT_EQ (plainValue (*holder->getProcessor(), "tempo"), 90.0f);
+        juce::Component::SafePointer<juce::AlertWindow> question (window.getResetQuestion());
+        ASSERT_NE (question.getComponent(), nullptr);
+        EXPECT_TRUE (question->isCurrentlyModal());
+        EXPECT_TRUE (question->isVisible());
+        EXPECT_EQ (question->getName(), "RESET TO DEFAULT STATE");
+        for (const auto* part : { "the sound", "THE TOWN", "the cards", "the MIDI links", "UNDO cannot bring them back" })
+            EXPECT_TRUE (juce::String (standalone::MainWindow::resetText).contains (part)) << part;
+        ASSERT_NE (buttonIn (*question, "RESET"), nullptr);
+        ASSERT_NE (buttonIn (*question, "CANCEL"), nullptr);
+
+        row.answer (*question);
+        ASSERT_TRUE (runUntil ([&] { return question == nullptr; })) << "the question closes";
+        EXPECT_EQ (window.getResetQuestion(), nullptr);
+
+        auto* processor = holder->getProcessor();
+        ASSERT_NE (processor, nullptr);
+        EXPECT_FLOAT_EQ (plainValue (*processor, "tempo"), row.resets ? 112.0f : 90.0f);
+        auto* editor = processor->getActiveEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_TRUE (window.isParentOf (editor));
+    }
+}
+
+TEST_F (MainWindowTest, ClosingTheWindowWithTheResetQuestionOpenResetsNothing)
+{
+    auto window = std::make_unique<standalone::MainWindow> (*holder);
+    setPlain (*holder->getProcessor(), "tempo", 90.0f);
+    window->runMenuItem (standalone::MainWindow::resetState);
+    juce::Component::SafePointer<juce::AlertWindow> question (window->getResetQuestion());
+    ASSERT_NE (question.getComponent(), nullptr);
+
+    window.reset();
+    EXPECT_EQ (question.getComponent(), nullptr);
+    runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    EXPECT_FLOAT_EQ (plainValue (*holder->getProcessor(), "tempo"), 90.0f);
+}
+
 juce::DialogWindow* findDialog (const juce::String& title)
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -183,8 +272,6 @@ juce::Rectangle<int> editorOnScreen (standalone::PluginHolder& holder, standalon
 
 TEST_F (MainWindowTest, TheInstrumentOpensAt1000By640OrAtTheScaleLastChosen)
 {
-    auto editorSettings = keld::tarn::settings::open();
-    editorSettings->getFile().deleteFile();
     {
         standalone::MainWindow window (*holder);
         EXPECT_EQ (editorOnScreen (*holder, window).getWidth(), 1000);
@@ -192,39 +279,38 @@ TEST_F (MainWindowTest, TheInstrumentOpensAt1000By640OrAtTheScaleLastChosen)
         EXPECT_EQ (window.getContentComponent()->getHeight(), 640);
     }
 
-    editorSettings->setValue ("scale", 1.5);
-    editorSettings->saveIfNeeded();
+    storeScale ("1.5");
     standalone::MainWindow window (*holder);
     EXPECT_EQ (editorOnScreen (*holder, window).getWidth(), 1500);
     EXPECT_EQ (editorOnScreen (*holder, window).getHeight(), 960);
     EXPECT_EQ (window.getContentComponent()->getHeight(), 960);
-    editorSettings->getFile().deleteFile();
 }
 
-/** What is wrong with `window` on the work area `area`: its title bar (its top edge) and, where
-    the window fits, the rest of it must lie on the work area; where it is wider or taller than
-    the area, its left or top edge lies on the area's. Empty when all is well. */
+/** What is wrong with `window` on the work area `area`: the whole of it, title bar to the resize
+    corner, must lie on it. Empty when all is well. */
 std::string offTheWorkArea (juce::Rectangle<int> window, juce::Rectangle<int> area)
 {
-    std::string wrong;
-    const bool fitsAcross = window.getWidth() <= area.getWidth(), fitsDown = window.getHeight() <= area.getHeight();
-    if (! area.contains (window.getTopLeft()))
-        wrong += " the top-left corner is off;";
-    if (fitsAcross && window.getRight() > area.getRight())
-        wrong += " the right edge is off;";
-    if (! fitsAcross && window.getX() != area.getX())
-        wrong += " wider than the area but not at its left;";
-    if (fitsDown && window.getBottom() > area.getBottom())
-        wrong += " the bottom edge is off;";
-    if (! fitsDown && window.getY() != area.getY())
-        wrong += " taller than the area but not at its top;";
-    return wrong;
+    return area.contains (window) ? "" : window.toString().toStdString() + " is not wholly on " + area.toString().toStdString();
 }
 
-TEST_F (MainWindowTest, EverySizeChosenInTheViewMenuKeepsTheWindowOnTheScreen)
+/** The items of the view menu's sizes (ids 10 to 16), enabled or not. */
+std::vector<bool> sizesEnabled (const KeldTarnEditor& editor)
 {
-    auto editorSettings = keld::tarn::settings::open();
-    editorSettings->getFile().deleteFile();
+    std::vector<bool> enabled;
+    const auto menu = editor.viewMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().itemID >= 10)
+            enabled.push_back (it.getItem().isEnabled);
+    return enabled;
+}
+
+KeldTarnEditor* instrumentEditor (standalone::PluginHolder& holder)
+{
+    return dynamic_cast<KeldTarnEditor*> (holder.getProcessor()->getActiveEditor());
+}
+
+TEST_F (MainWindowTest, OnlySizesWhoseWindowFitsTheWorkAreaCanBeChosenAndEachKeepsTheWholeWindowOnIt)
+{
     const auto area = screen();
 
     // Wherever the window stands at 100 %, every size and the way back to 100 % keep it on.
@@ -242,24 +328,166 @@ TEST_F (MainWindowTest, EverySizeChosenInTheViewMenuKeepsTheWindowOnTheScreen)
          })
     {
         standalone::MainWindow window (*holder);
-        auto* editor = dynamic_cast<KeldTarnEditor*> (holder->getProcessor()->getActiveEditor());
+        auto* editor = instrumentEditor (*holder);
         ASSERT_NE (editor, nullptr);
+        const juce::Point<int> around (window.getWidth() - editor->getWidth(), window.getHeight() - editor->getHeight());
 
+        int greyed = 0;
         for (int id = 10; id <= 16; ++id)
         {
+            SCOPED_TRACE (std::string (start.name) + ", size " + std::to_string (id - 10));
             editor->viewMenuHandler() (12); // 100 %
             window.setTopLeftPosition (start.place (area, window.getBounds()));
-            ASSERT_EQ (offTheWorkArea (window.getBounds(), area), "") << start.name;
+            ASSERT_EQ (offTheWorkArea (window.getBounds(), area), "");
+
+            const auto size = keld::tarn::settings::windowSize (KeldTarnEditor::viewScales[(size_t) (id - 10)]);
+            const bool fits = size.x + around.x <= area.getWidth() && size.y + around.y <= area.getHeight();
+            EXPECT_EQ (sizesEnabled (*editor)[(size_t) (id - 10)], fits) << "greyed when it does not fit";
+            greyed += fits ? 0 : 1;
 
             editor->viewMenuHandler() (id);
-            const auto size = keld::tarn::settings::windowSize (KeldTarnEditor::viewScales[(size_t) (id - 10)]);
-            ASSERT_EQ (editor->getWidth(), size.x);
-            EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "")
-                << start.name << ", size " << id - 10 << ": " << window.getBounds().toString() << " on "
-                << area.toString();
+            EXPECT_EQ (editor->getWidth(), fits ? size.x : 1000) << "a size that does not fit is not taken";
+            EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "");
         }
+        if (area.getWidth() < 1750 + around.x || area.getHeight() < 1120 + around.y)
+            EXPECT_GT (greyed, 0) << "175 % does not fit on " << area.toString();
     }
+}
 
-    editorSettings->getFile().deleteFile();
+TEST_F (MainWindowTest, ASizeTooLargeForTheScreenOpensAtTheLargestThatFitsAndIsKeptForALargerOne)
+{
+    const auto area = screen();
+
+    for (const char* stored : { "1.75", "1.7", "1.5" })
+    {
+        SCOPED_TRACE (stored);
+        storeScale (stored);
+        settings.clear();
+        int openedWidth = 0;
+        {
+            standalone::MainWindow window (*holder);
+            window.setVisible (true);
+            auto* editor = instrumentEditor (*holder);
+            ASSERT_NE (editor, nullptr);
+            const auto room = window.room();
+            EXPECT_EQ (room.workArea, area);
+
+            const auto wanted = keld::tarn::settings::windowSize (juce::String (stored).getFloatValue());
+            const int widest = keld::tarn::settings::widestFitting (room);
+            openedWidth = editor->getWidth();
+            EXPECT_EQ (openedWidth, std::min (wanted.x, widest));
+            EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "");
+        }
+        EXPECT_EQ (storedScale(), stored) << "the choice is kept for a screen that holds it";
+
+        // A reset brings a fresh editor at the same fitted size.
+        standalone::MainWindow window (*holder);
+        window.setVisible (true);
+        holder->resetToDefaultState();
+        EXPECT_EQ (instrumentEditor (*holder)->getWidth(), openedWidth);
+    }
+}
+
+/** Drags the editor's resize corner from its place by (`dx`, `dy`), as the corner does. */
+void dragCorner (juce::AudioProcessorEditor& editor, int dx, int dy)
+{
+    juce::ResizableCornerComponent* corner = nullptr;
+    for (auto* child : editor.getChildren())
+        if (auto* c = dynamic_cast<juce::ResizableCornerComponent*> (child))
+            corner = c;
+    ASSERT_NE (corner, nullptr);
+
+    const auto from = corner->getLocalBounds().getCentre().toFloat();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto at = [&] (juce::Point<float> p, int buttons) {
+        return juce::MouseEvent (source, p, juce::ModifierKeys (buttons), 1.0f, 0, 0, 0, 0, corner, corner, juce::Time::getCurrentTime(),
+                                 from, juce::Time::getCurrentTime(), 1, false);
+    };
+    const auto to = from + juce::Point<float> ((float) dx, (float) dy);
+    auto& resizer = static_cast<juce::Component&> (*corner);
+    resizer.mouseDown (at (from, juce::ModifierKeys::leftButtonModifier));
+    resizer.mouseDrag (at (to, juce::ModifierKeys::leftButtonModifier));
+    resizer.mouseUp (at (to, 0));
+}
+
+TEST_F (MainWindowTest, TheCornerStopsAtTheWorkAreaAndTheSizeItLeavesComesBackAtTheNextStart)
+{
+    const auto area = screen();
+
+    struct Row
+    {
+        const char* name;
+        int dx, dy;
+        int width; // 0: the widest that fits
+    };
+
+    for (const auto& row : { Row { "to 1147 x 734", 147, 94, 1147 }, Row { "smaller, to 777", -223, -143, 777 },
+                             Row { "far past the screen", 3000, 3000, 0 }, Row { "past the screen's right only", 3000, 0, 0 } })
+    {
+        SCOPED_TRACE (row.name);
+        settings.clear();
+        editorSettingsFile().deleteFile(); // 100 %
+        int width = 0;
+        {
+            standalone::MainWindow window (*holder);
+            window.setVisible (true);
+            window.setTopLeftPosition (area.getTopLeft());
+            auto* editor = instrumentEditor (*holder);
+            ASSERT_NE (editor, nullptr);
+
+            dragCorner (*editor, row.dx, row.dy);
+            width = editor->getWidth();
+            EXPECT_EQ (width, row.width > 0 ? row.width : keld::tarn::settings::widestFitting (window.room()));
+            EXPECT_EQ (editor->getHeight(), (int) std::lround (width * 0.64));
+            EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "");
+        }
+
+        standalone::MainWindow window (*holder);
+        auto* editor = instrumentEditor (*holder);
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), width) << "opens at the size it was closed at";
+        EXPECT_EQ (editor->getHeight(), (int) std::lround (width * 0.64));
+    }
+}
+
+TEST_F (MainWindowTest, TheWindowsEdgesStopAtTheWorkAreaToo)
+{
+    const auto area = screen();
+
+    struct Row
+    {
+        const char* name;
+        juce::Point<int> (*start) (juce::Rectangle<int> area, juce::Rectangle<int> window);
+        bool top, left, bottom, right;
+    };
+
+    // Each edge dragged 3000 out, as the window's border resizer does.
+    for (const auto& row : {
+             Row { "the bottom-right corner, from the top-left", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getTopLeft(); },
+                   false, false, true, true },
+             Row { "the top-left corner, from the top-left", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getTopLeft(); },
+                   true, true, false, false },
+             Row { "the top-left corner, from the bottom-right", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) {
+                       return a.getBottomRight() - juce::Point<int> (w.getWidth(), w.getHeight()); }, true, true, false, false },
+             Row { "the right edge, from the middle", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) { return w.withCentre (a.getCentre()).getPosition(); },
+                   false, false, false, true },
+         })
+    {
+        SCOPED_TRACE (row.name);
+        standalone::MainWindow window (*holder);
+        window.setVisible (true);
+        window.setTopLeftPosition (row.start (area, window.getBounds()));
+        auto* editor = instrumentEditor (*holder);
+        ASSERT_NE (editor, nullptr);
+
+        const auto before = window.getBounds();
+        const auto dragged = before.withLeft (before.getX() - (row.left ? 3000 : 0))
+                                 .withTop (before.getY() - (row.top ? 3000 : 0))
+                                 .withRight (before.getRight() + (row.right ? 3000 : 0))
+                                 .withBottom (before.getBottom() + (row.bottom ? 3000 : 0));
+        window.getConstrainer()->setBoundsForComponent (&window, dragged, row.top, row.left, row.bottom, row.right);
+        EXPECT_EQ (editor->getWidth(), keld::tarn::settings::widestFitting (window.room()));
+        EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "");
+    }
 }
 } // namespace

@@ -1,9 +1,10 @@
 // Where the application's window goes: on the screen it is on, its title bar and header always on
 // that screen's work area. First the placement itself, case by case; then the real application on
-// a 1920 x 1080 screen of its own, choosing the largest size in its view menu and starting again
-// from every kind of stored position.
+// screens of its own from 1280 x 720 to 1920 x 1080, with a stored size larger than each, and
+// starting again from every kind of stored position.
 #include "AppProcess.h"
 
+#include "editor/EditorSettings.h"
 #include "processor/standalone/WindowPlacement.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +96,6 @@ TEST (WindowPlacement, GoesToTheWorkAreaOfTheScreenItIsOn)
 }
 
 //==============================================================================
-constexpr int screenWidth = 1920, screenHeight = 1080;
-
 fs::path frameSettings (const fs::path& home) { return home / ".config" / "KELD TARN.settings"; }
 
 /** The frame's stored window position, if both coordinates are there. */
@@ -131,8 +130,8 @@ const char* const headerControls[] = { "prev", "next", "preset", "save", "midi",
 class WindowedApp
 {
 public:
-    WindowedApp (const fs::path& homeToUse, const BareServer& server, const XLook& lookToUse)
-        : home (homeToUse), look (lookToUse), display (server.display()), hook (home / "hook"),
+    WindowedApp (const fs::path& homeToUse, const BareServer& server, const XLook& lookToUse, Box screenArea)
+        : home (homeToUse), look (lookToUse), screen (screenArea), display (server.display()), hook (home / "hook"),
           app (home, display, { "KELD_TARN_TEST_HOOK=" + hook.string() })
     {
         fs::create_directories (hook);
@@ -181,72 +180,18 @@ public:
         return std::nullopt;
     }
 
-    /** Opens the view menu on the skin key and chooses the entry `downs` steps down, as a player
-        does with the mouse and the keys; true once the editor has `width`. Tried twice, as a
-        synthesized click is now and then lost. */
-    bool chooseSize (int downs, int width)
-    {
-        for (int attempt = 0; attempt < 2; ++attempt)
-        {
-            const auto skin = control ("skin");
-            if (! skin)
-                return false;
-            xdotool ({ "mousemove", "--sync", std::to_string (skin->getCentreX()), std::to_string (skin->getCentreY()),
-                       "sleep", "0.1", "mousedown", "1", "sleep", "0.08", "mouseup", "1" });
-            if (! menuShows())
-                continue;
-            std::vector<std::string> keys { "key", "--delay", "120" };
-            for (int i = 0; i < downs; ++i)
-                keys.push_back ("Down");
-            keys.push_back ("Return");
-            xdotool (keys);
-
-            for (int i = 0; i < 50; ++i)
-            {
-                if (const auto editor = control ("editor"); editor && editor->getWidth() == width)
-                    return followsTheEditor();
-                std::this_thread::sleep_for (100ms);
-            }
-        }
-        return false;
-    }
-
-    /** Waits (ten seconds at most) until one of the app's popup menus shows (a window of its own,
-        named as the framework names its menus): the keys go to it from then on. */
-    bool menuShows() const
-    {
-        for (int i = 0; i < 200; ++i)
-        {
-            if (look.findTopLevel ("menu") != 0)
-                return true;
-            std::this_thread::sleep_for (50ms);
-        }
-        return false;
-    }
-
-    /** Waits (ten seconds at most) until the window has followed the editor's new size: it holds
-        the editor where the hook last saw it (grown from its corner, then moved to fit). */
-    bool followsTheEditor() const
-    {
-        for (int i = 0; i < 200; ++i)
-        {
-            if (const auto editor = control ("editor"); editor && windowBounds().contains (*editor))
-                return true;
-            std::this_thread::sleep_for (50ms);
-        }
-        return false;
-    }
-
-    /** What is wrong with where the window stands: its title bar, the editor's header row and
-        the header's controls must lie on the screen; empty when all is well. */
+    /** What is wrong with where the window stands: the whole window, title bar to the resize
+        corner, the editor and the header's controls must lie on the screen; empty when all is
+        well. */
     std::string offScreen() const
     {
-        const Box screen (0, 0, screenWidth, screenHeight);
         const auto bounds = windowBounds();
         const auto editor = control ("editor").value_or (Box());
         std::string wrong;
-        if (! screen.contains (bounds.withHeight (editor.getY() - bounds.getY())))
-            wrong += " the title bar " + bounds.toString().toStdString() + " leaves the screen;";
+        if (! screen.contains (bounds))
+            wrong += " the window " + bounds.toString().toStdString() + " leaves the screen;";
+        if (editor.isEmpty() || ! screen.contains (editor))
+            wrong += " the editor " + editor.toString().toStdString() + " leaves the screen;";
         for (const auto* name : headerControls)
             if (const auto c = control (name); ! c || ! screen.contains (*c))
                 wrong += std::string (" the header's ") + name + " " + (c ? c->toString().toStdString() : "(none)")
@@ -258,53 +203,63 @@ public:
     std::string errors() const { return app.errors(); }
 
 private:
-    void xdotool (std::vector<std::string> arguments) const
-    {
-        arguments.insert (arguments.begin(), "/usr/bin/xdotool");
-        const auto pid = spawnWith (arguments, environmentWith ({ "DISPLAY=" }, { "DISPLAY=" + display }),
-                                    home / "xdotool.txt");
-        if (pid > 0)
-            waitFor (pid, 20s);
-    }
-
     fs::path home;
     const XLook& look;
+    Box screen;
     std::string display;
     fs::path hook;
     AppProcess app;
 };
 
-TEST (WindowPlacement, At175PercentOnA1920By1080ScreenTheTitleBarAndHeaderStayOnTheScreenAcrossRestarts)
+fs::path editorSettings (const fs::path& home) { return home / "Harbrook" / "KELD TARN.settings"; }
+
+/** The editor's stored "scale", as its settings file holds it. */
+std::string storedScale (const fs::path& home)
 {
-    if (access ("/usr/bin/xdotool", X_OK) != 0)
-        GTEST_SKIP() << "needs xdotool";
-    BareServer server (std::to_string (screenWidth) + "x" + std::to_string (screenHeight) + "x24");
-    if (server.display().empty())
-        GTEST_SKIP() << "needs Xvfb";
-    XLook look (server.display());
-    ASSERT_TRUE (look.connected()) << server.display();
+    std::smatch scale;
+    const auto text = readFile (editorSettings (home));
+    return std::regex_search (text, scale, std::regex ("name=\"scale\" val=\"([^\"]*)\"")) ? scale[1].str() : "";
+}
 
+TEST (WindowPlacement, AStoredSizeTooLargeOpensAtTheLargestThatFitsEachScreenAndIsKeptForALargerOne)
+{
     const auto home = freshHome();
-    Box chosen;
+    fs::create_directories (editorSettings (home).parent_path());
+    std::ofstream (editorSettings (home)) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                             "  <VALUE name=\"scale\" val=\"1.75\"/>\n</PROPERTIES>\n";
 
+    // From the smallest screen to the largest, one run each: every one opens at the largest size
+    // that fits there, so the 175 % stored was kept through the smaller ones.
+    Box widestWindow;
+    for (const auto& [width, height] : { std::pair (1280, 720), std::pair (1366, 768), std::pair (1600, 1200),
+                                         std::pair (1920, 1080) })
     {
-        WindowedApp app (home, server, look);
-        ASSERT_TRUE (app.cameUp()) << app.errors();
-        const auto first = app.windowBounds();
-        EXPECT_EQ (first.getCentre(), Box (screenWidth, screenHeight).getCentre()) << "opens in the middle";
+        const Box screen (width, height);
+        SCOPED_TRACE (screen.toString());
+        BareServer server (std::to_string (width) + "x" + std::to_string (height) + "x24");
+        if (server.display().empty())
+            GTEST_SKIP() << "needs Xvfb";
+        XLook look (server.display());
+        ASSERT_TRUE (look.connected()) << server.display();
 
-        // Two skins, then the sizes from 70 %: 175 % is the ninth entry.
-        ASSERT_TRUE (app.chooseSize (9, 1750)) << app.errors();
-        chosen = app.windowBounds();
-        ASSERT_GT (chosen.getHeight(), screenHeight) << "the window at 175 % is taller than the screen";
-        EXPECT_EQ (chosen.getY(), 0) << "taller than the screen: its top at the screen's";
-        EXPECT_EQ (chosen.getRight(), screenWidth) << "moved left as far as it takes to fit";
-        EXPECT_EQ (app.offScreen(), "") << chosen.toString();
+        storePosition (home, std::nullopt);
+        WindowedApp app (home, server, look, screen);
+        ASSERT_TRUE (app.cameUp()) << app.errors();
+        const auto window = app.windowBounds();
+        const auto editor = app.control ("editor").value_or (Box());
+        const keld::tarn::settings::WindowRoom room {
+            screen, { window.getWidth() - editor.getWidth(), window.getHeight() - editor.getHeight() } };
+        EXPECT_EQ (editor.getWidth(), keld::tarn::settings::widestFitting (room));
+        EXPECT_EQ (window.getCentre(), screen.getCentre()) << "opens in the middle";
+        EXPECT_EQ (app.offScreen(), "");
+        widestWindow = window;
 
         ASSERT_TRUE (app.quit()) << app.errors();
+        EXPECT_EQ (storedScale (home), "1.75") << "the size chosen is kept for a larger screen";
     }
-    EXPECT_EQ (storedPosition (home), chosen.getPosition()) << "the place it had is stored";
 
+    // On the last, 1920 x 1080, from every kind of stored position: the window fits, so all of it
+    // comes onto the screen.
     struct Row
     {
         const char* name;
@@ -312,24 +267,27 @@ TEST (WindowPlacement, At175PercentOnA1920By1080ScreenTheTitleBarAndHeaderStayOn
         juce::Point<int> expected;
     };
 
-    const auto w = chosen.getWidth();
+    const Box screen (1920, 1080);
+    const auto w = widestWindow.getWidth(), h = widestWindow.getHeight();
     for (const auto& row : {
-             Row { "as it was stored", chosen.getPosition(), chosen.getPosition() },
-             Row { "nothing stored: in the middle, its top at the screen's", std::nullopt, { (screenWidth - w) / 2, 0 } },
-             Row { "stored as 175 % grew from the middle", juce::Point<int> (456, 203), { screenWidth - w, 0 } },
-             Row { "stored on the left, low", juce::Point<int> (40, 500), { 40, 0 } },
+             Row { "nothing stored: in the middle", std::nullopt, { 960 - w / 2, 540 - h / 2 } },
+             Row { "stored as 175 % grew from the middle", juce::Point<int> (456, 203), { 1920 - w, 1080 - h } },
+             Row { "stored on the left, low", juce::Point<int> (40, 500), { 40, 1080 - h } },
              Row { "stored above the screen", juce::Point<int> (100, -600), { 100, 0 } },
-             Row { "stored beyond the right and bottom", juce::Point<int> (5000, 4000), { screenWidth - w, 0 } },
+             Row { "stored beyond the right and bottom", juce::Point<int> (5000, 4000), { 1920 - w, 1080 - h } },
          })
     {
+        SCOPED_TRACE (row.name);
+        BareServer server ("1920x1080x24");
+        XLook look (server.display());
+        ASSERT_TRUE (look.connected()) << server.display();
         storePosition (home, row.stored);
-        WindowedApp app (home, server, look);
-        ASSERT_TRUE (app.cameUp()) << row.name << "\n" << app.errors();
-        EXPECT_EQ (app.control ("editor").value_or (Box()).getWidth(), 1750) << row.name << ": the size chosen came back";
-        EXPECT_EQ (app.windowBounds().getPosition(), row.expected) << row.name;
-        EXPECT_EQ (app.offScreen(), "") << row.name;
-        ASSERT_TRUE (app.quit()) << row.name << "\n" << app.errors();
-        EXPECT_EQ (storedPosition (home), row.expected) << row.name << ": stored as it stood";
+        WindowedApp app (home, server, look, screen);
+        ASSERT_TRUE (app.cameUp()) << app.errors();
+        EXPECT_EQ (app.windowBounds(), widestWindow.withPosition (row.expected));
+        EXPECT_EQ (app.offScreen(), "");
+        ASSERT_TRUE (app.quit()) << app.errors();
+        EXPECT_EQ (storedPosition (home), row.expected) << "stored as it stood";
     }
 
     std::error_code ignored;

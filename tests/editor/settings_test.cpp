@@ -84,6 +84,71 @@ TEST (SettingsRead, WindowSizeRoundsSinglePrecisionProductsToTheNearest)
     }
 }
 
+TEST (SettingsRead, AnyWidthStoredAsAScaleComesBackAsThatWidthAtTheCornersHeight)
+{
+    // A size dragged by the corner is stored as its width over 1000 and must open at exactly that
+    // size again: the width, and the height the corner keeps with it (640/1000 of it, rounded).
+    for (int width = 700; width <= 1750; ++width)
+    {
+        const auto text = settings::scaleTextForWidth (width);
+        const auto size = settings::windowSize (settings::readScale (holding ("scale", text)));
+        ASSERT_EQ (size, juce::Point<int> (width, (int) std::lround (width * 0.64))) << text;
+    }
+    EXPECT_EQ (settings::scaleTextForWidth (1147), "1.147");
+    EXPECT_EQ (settings::scaleTextForWidth (1000), "1");
+}
+
+/** A work area and what fits on it: the window (the frame's title bar and borders, 8 wide and 34
+    high, and a window manager's frame when there is one) around each of the seven sizes. */
+struct FitCase
+{
+    const char* name;
+    juce::Rectangle<int> workArea;
+    juce::Point<int> around;
+    bool fits[7]; // 70 85 100 115 130 150 175 %
+    int widest;
+};
+
+const FitCase fitCases[] = {
+    { "1280 x 720", { 0, 0, 1280, 720 }, { 8, 34 }, { true, true, true, false, false, false, false }, 1072 },
+    { "1366 x 768", { 0, 0, 1366, 768 }, { 8, 34 }, { true, true, true, false, false, false, false }, 1147 },
+    { "1600 x 1200", { 0, 0, 1600, 1200 }, { 8, 34 }, { true, true, true, true, true, true, false }, 1592 },
+    { "1920 x 1080", { 0, 0, 1920, 1080 }, { 8, 34 }, { true, true, true, true, true, true, false }, 1635 },
+    { "1920 x 1080 under a panel of 30, on a second screen", { 1920, 30, 1920, 1050 }, { 8, 34 },
+      { true, true, true, true, true, true, false }, 1588 },
+    { "1366 x 768 with a window manager's frame", { 0, 0, 1366, 768 }, { 8 + 4, 34 + 26 },
+      { true, true, true, false, false, false, false }, 1107 },
+    { "2560 x 1440: everything", { 0, 0, 2560, 1440 }, { 8, 34 }, { true, true, true, true, true, true, true }, 1750 },
+    { "640 x 480: nothing, the smallest all the same", { 0, 0, 640, 480 }, { 8, 34 },
+      { false, false, false, false, false, false, false }, 700 },
+};
+
+TEST (WindowFit, EachSizeFitsOrNotAndTheWidestThatFitsIsTheLastThatDoes)
+{
+    for (const auto& c : fitCases)
+    {
+        SCOPED_TRACE (c.name);
+        const settings::WindowRoom room { c.workArea, c.around };
+        for (size_t k = 0; k < KeldTarnEditor::viewScales.size(); ++k)
+            EXPECT_EQ (settings::fits (settings::windowSize (KeldTarnEditor::viewScales[k]), room), c.fits[k])
+                << KeldTarnEditor::viewScales[k];
+
+        const int widest = settings::widestFitting (room);
+        EXPECT_EQ (widest, c.widest);
+        const auto atWidest = settings::windowSize ((float) (widest / 1000.0));
+        if (widest > 700)
+        {
+            EXPECT_TRUE (settings::fits (atWidest, room));
+            // The whole window, title bar to the corner, on the work area.
+            const juce::Rectangle<int> window (c.workArea.getX(), c.workArea.getY(), atWidest.x + c.around.x,
+                                               atWidest.y + c.around.y);
+            EXPECT_TRUE (c.workArea.contains (window)) << window.toString();
+        }
+        if (widest < 1750)
+            EXPECT_FALSE (settings::fits (settings::windowSize ((float) ((widest + 1) / 1000.0)), room));
+    }
+}
+
 //==================================================================================================
 class SettingsTest : public EditorTest
 {

@@ -69,11 +69,16 @@ const SizeItem sizeItems[] = {
     { 14, 1.3f, 1300, 832 },  { 15, 1.5f, 1500, 960 }, { 16, 1.75f, 1750, 1120 },
 };
 
+/** Resizes the window as a drag of its corner would (no menu). */
+void drag (KeldTarnEditor& editor, int width)
+{
+    editor.setSize (width, width * 640 / 1000);
+}
+
 class ViewMenuTest : public EditorTest
 {
 protected:
-    /** Resizes the window as a drag of its corner would (no menu, nothing stored). */
-    static void drag (KeldTarnEditor& editor, int width) { editor.setSize (width, width * 640 / 1000); }
+    void editorChooses (int id) { open().viewMenuHandler() (id); }
 };
 
 TEST_F (ViewMenuTest, HoldsTheTwoSkinsThenTheSevenSizesAllEnabled)
@@ -246,7 +251,22 @@ TEST_F (ViewMenuTest, WithoutASettingsFileChoicesLastUntilTheWindowCloses)
     EXPECT_FALSE (settingsFile().exists());
 }
 
-TEST_F (ViewMenuTest, TheNextEditorOpensWithTheLastSkinAndSizeChosenNotADraggedSize)
+TEST_F (ViewMenuTest, ASizeTakenWhileTheWindowIsNotShownIsNotStored)
+{
+    // The editor opening, or made to fit a small screen before its window shows: the size chosen
+    // before comes back at the next start, on a screen that holds it.
+    editorChooses (15);
+    auto& editor = *rig.editor;
+    drag (editor, 1200);
+    rig.close();
+    EXPECT_EQ (open().getWidth(), 1500);
+}
+//==================================================================================================
+class ViewMenuWindowTest : public EditorWindowTest
+{
+};
+
+TEST_F (ViewMenuWindowTest, TheNextEditorOpensWithTheLastSkinAndTheSizeTheWindowHadHoweverItWasSet)
 {
     struct Case
     {
@@ -258,17 +278,20 @@ TEST_F (ViewMenuTest, TheNextEditorOpensWithTheLastSkinAndSizeChosenNotADraggedS
     };
     const Case cases[] = {
         { "nothing chosen", {}, 0, Skin::space, 1000, 640 },
-        { "KELD at 175 %", { 2, 16 }, 0, Skin::keld, 1750, 1120 },
+        { "KELD at 150 %", { 2, 15 }, 0, Skin::keld, 1500, 960 },
         { "the last of several", { 2, 11, 1, 13 }, 0, Skin::space, 1150, 736 },
-        { "dragged after choosing", { 15 }, 1200, Skin::space, 1500, 960 },
-        { "dragged only", {}, 1600, Skin::space, 1000, 640 },
+        { "dragged after choosing", { 15 }, 1200, Skin::space, 1200, 768 },
+        { "dragged only", { 1 }, 1147, Skin::space, 1147, 734 },
+        { "chosen after dragging", { 12 }, 0, Skin::space, 1000, 640 },
         { "back to 100 %", { 10, 12 }, 0, Skin::space, 1000, 640 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        settingsFile().deleteFile();
-        auto& editor = open();
+        if (std::string (c.what) != "chosen after dragging")
+            settingsFile().deleteFile();
+        auto& editor = *rig.editor;
+        ASSERT_TRUE (editor.isShowing());
         for (const int id : c.chosen)
             editor.viewMenuHandler() (id);
         if (c.draggedTo > 0)
@@ -283,10 +306,36 @@ TEST_F (ViewMenuTest, TheNextEditorOpensWithTheLastSkinAndSizeChosenNotADraggedS
     }
 }
 
-//==================================================================================================
-class ViewMenuWindowTest : public EditorWindowTest
+TEST_F (ViewMenuWindowTest, SizesWhoseWindowDoesNotFitTheScreenAreGreyedAndCannotBeChosen)
 {
-};
+    auto& e = editor();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (e.getScreenBounds());
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+
+    int greyed = 0;
+    std::vector<Item> expected;
+    for (const auto& s : sizeItems)
+    {
+        const bool fits = s.width <= area.getWidth() && s.height <= area.getHeight();
+        greyed += fits ? 0 : 1;
+        expected.push_back ({ juce::String (juce::roundToInt (s.factor * 100.0f)) + " %", s.id, false, fits });
+    }
+    auto items = itemsOf (e.viewMenu());
+    items.erase (items.begin(), items.begin() + 4); // the skins and the headers
+    EXPECT_EQ (items, expected);
+    if (area.getWidth() < 1750 || area.getHeight() < 1120)
+        EXPECT_GT (greyed, 0) << "175 % is larger than " << area.toString();
+
+    for (const auto& s : sizeItems)
+    {
+        SCOPED_TRACE (s.id);
+        drag (e, 1000);
+        e.viewMenuHandler() (s.id);
+        const bool fits = s.width <= area.getWidth() && s.height <= area.getHeight();
+        EXPECT_EQ (e.getWidth(), fits ? s.width : 1000);
+    }
+}
 
 TEST_F (ViewMenuWindowTest, TheSkinKeyOpensTheMenuAttachedToItAndItsChoiceApplies)
 {
