@@ -350,7 +350,9 @@ TEST_F (MainWindowTest, OnlySizesWhoseWindowFitsTheWorkAreaCanBeChosenAndEachKee
             EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "");
         }
         if (area.getWidth() < 1750 + around.x || area.getHeight() < 1120 + around.y)
+        {
             EXPECT_GT (greyed, 0) << "175 % does not fit on " << area.toString();
+        }
     }
 }
 

@@ -145,7 +145,9 @@ TEST (WindowFit, EachSizeFitsOrNotAndTheWidestThatFitsIsTheLastThatDoes)
             EXPECT_TRUE (c.workArea.contains (window)) << window.toString();
         }
         if (widest < 1750)
+        {
             EXPECT_FALSE (settings::fits (settings::windowSize ((float) ((widest + 1) / 1000.0)), room));
+        }
     }
 }
 

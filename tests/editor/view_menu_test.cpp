@@ -325,7 +325,9 @@ TEST_F (ViewMenuWindowTest, SizesWhoseWindowDoesNotFitTheScreenAreGreyedAndCanno
     items.erase (items.begin(), items.begin() + 4); // the skins and the headers
     EXPECT_EQ (items, expected);
     if (area.getWidth() < 1750 || area.getHeight() < 1120)
+    {
         EXPECT_GT (greyed, 0) << "175 % is larger than " << area.toString();
+    }
 
     for (const auto& s : sizeItems)
     {

@@ -840,7 +840,9 @@ TEST_P (HarpPanelSkinTest, EachLookRepaintsWhatMovedAndNothingElse)
             for (int y = 0; y < 244; ++y)
                 for (int x = 0; x < 572; ++x)
                     if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
                         ASSERT_TRUE (repaints.areas.containsPoint ({ x, y })) << "changed at " << x << ", " << y << " after look " << look;
+                    }
             before = after;
         }
         if (step.stringsRepainted < 0)
