@@ -15,6 +15,11 @@ constexpr float largestSize = 17.0f, smallestSize = 11.0f, sizeStep = 0.5f;
 constexpr float widestLine = 600.0f;                // the small sentences' widest box
 constexpr int fastTick = 33, slowTick = 66, slowestFastTick = 59;
 constexpr float slowAfter = 3.0f;                   // seconds of clock before the timer slows
+// The glow drifts in steps of a hundredth of the page's width: its ramp is so faint (18/255 of
+// its colour over 0.55 of the width) that a step changes no pixel by more than a third of a level,
+// and the page repaints a few times a second, when the glow reaches its next step, not at every
+// tick.
+constexpr float glowStep = 0.01f;
 constexpr float fadeStart = 0.25f, fadeStagger = 0.018f, fadeLength = 0.6f;
 constexpr float footerStart = 1.5f, footerAlpha = 0.8f;
 
@@ -251,11 +256,24 @@ void Page::paint (juce::Graphics& g)
     paintFooter (g);
 }
 
+float Page::glowOnItsSteps() const
+{
+    const float step = glowStep * (float) getWidth();
+    const float x = (float) getWidth() * (0.5f + 0.42f * std::sin (0.07f * clock));
+    return step > 0.0f ? std::round (x / step) * step : x;
+}
+
 float Page::glowCentre (float scale) const
 {
     // On whole pixels of the screen, so that the ground's image only ever moves by whole pixels.
-    const float x = (float) getWidth() * (0.5f + 0.42f * std::sin (0.07f * clock));
+    const float x = glowOnItsSteps();
     return scale > 0.0f ? std::round (x * scale) / scale : x;
+}
+
+bool Page::fading() const
+{
+    const float last = items.empty() ? 0.0f : items.back().order;
+    return clock < fadeStart + fadeStagger * last + fadeLength;
 }
 
 juce::Point<int> Page::groundSize (float scale) const
@@ -454,10 +472,12 @@ void Page::resized()
 
 void Page::timerCallback()
 {
+    const float glowWas = glowOnItsSteps();
     clock += (float) getTimerInterval() * 0.001f;
     if (clock > slowAfter && getTimerInterval() <= slowestFastTick)
         startTimer (slowTick); // the glow drifts on at about 15 frames a second
-    repaint();
+    if (fading() || glowOnItsSteps() != glowWas)
+        repaint();
 }
 
 void Page::visibilityChanged()

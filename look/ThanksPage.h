@@ -109,7 +109,9 @@ public:
     void visibilityChanged() override;
 
 private:
+    float glowOnItsSteps() const;
     float glowCentre (float scale) const;
+    bool fading() const;
     juce::Point<int> groundSize (float scale) const;
     void makeGround (float scale);
     void paintGround (juce::Graphics& g, float scale, float glowX);

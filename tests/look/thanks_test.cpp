@@ -376,16 +376,29 @@ TEST_F (ThanksShowing, TheTimerSlowsAfterThreeSecondsAndRunsOnWhileThePageShows)
     EXPECT_NEAR (page.clock, 0.033f * 91.0f + 0.066f * 309.0f, 1e-3f);
 }
 
-TEST_F (ThanksShowing, TheGlowKeepsDriftingLongAfterTheFade)
+// Long after the fade the glow drifts on in steps too small to see: a tick that brings it to its
+// next step repaints the page and the picture moves; a tick that does not repaints nothing, and
+// painting then would show the same picture.
+TEST_F (ThanksShowing, TheGlowKeepsDriftingLongAfterTheFadeRepaintingOnlyWhenItMoves)
 {
     page.showOver (host);
     tick (200);
-    const float before = page.clock;
-    const auto first = paint (page);
-    tick (1);
-    EXPECT_NEAR (page.clock - before, 0.066f, 1e-4f);
-    const auto second = paint (page);
-    EXPECT_GT (differingPixels (first, second), 0) << "the glow stood still between two ticks";
+    auto before = paint (page);
+    int moves = 0, still = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        auto& repaints = keld::test::Repaints::of (page);
+        tick (1);
+        const bool repainted = ! repaints.areas.isEmpty();
+        page.setCachedComponentImage (nullptr);
+        const auto after = paint (page);
+        const bool moved = differingPixels (before, after) > 0;
+        EXPECT_EQ (repainted, moved) << "tick " << i;
+        (moved ? moves : still) += 1;
+        before = after;
+    }
+    EXPECT_GT (moves, 20) << "it keeps drifting";
+    EXPECT_GT (still, moves) << "most ticks repaint nothing";
 }
 
 TEST_F (ThanksShowing, OnceClosedOrHiddenNothingOfItWakes)
@@ -817,11 +830,13 @@ protected:
     }
 
     /** The ground, the glow and the hairlines drawn straight, the glow's centre on the screen's
-        whole pixel nearest to where the clock puts it. */
+        whole pixel nearest to the step where the clock puts it. */
     juce::Image direct (float scale)
     {
         const float w = (float) page.getWidth(), h = (float) page.getHeight();
-        const float glowX = std::round (w * (0.5f + 0.42f * std::sin (0.07f * page.clock)) * scale) / scale;
+        const float step = 0.01f * w; // the glow moves in steps of a hundredth of the width
+        const float drift = std::round (w * (0.5f + 0.42f * std::sin (0.07f * page.clock)) / step) * step;
+        const float glowX = std::round (drift * scale) / scale;
         return above (drawAt (scale, [&] (juce::Graphics& g) {
                           g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff161615), 0.0f, juce::Colour (0xff0c0c0b), h));
                           g.fillAll();
