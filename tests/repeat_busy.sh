@@ -38,9 +38,11 @@ atoms=(WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET
 
 logs="$(mktemp -d /tmp/keld-repeat-busy.XXXXXX)"
 numberFile="$logs/display"
-loops=()
 xvfbPid=""
 runPid=""
+
+# shellcheck source=busy_loops.sh
+source "$(dirname "${BASH_SOURCE[0]}")/busy_loops.sh"
 
 cleanUp()
 {
@@ -48,13 +50,7 @@ cleanUp()
         kill -TERM "$runPid" 2> /dev/null
         wait "$runPid" 2> /dev/null
     fi
-    for pid in "${loops[@]}"; do
-        kill -TERM "$pid" 2> /dev/null
-    done
-    for pid in "${loops[@]}"; do
-        wait "$pid" 2> /dev/null
-    done
-    loops=()
+    stop_busy_loops
     if [[ -n "$xvfbPid" ]]; then
         kill -TERM "$xvfbPid" 2> /dev/null
         wait "$xvfbPid" 2> /dev/null
@@ -81,11 +77,8 @@ for atom in "${atoms[@]}"; do
     xprop -display "$display" -root -f "$atom" 32a -set "$atom" "$atom"
 done
 
-for ((i = 0; i < busy; ++i)); do
-    taskset -c "$cores" sh -c 'while :; do :; done' &
-    loops+=("$!")
-done
-echo "$(basename "$program") $*: pinned to cores $cores with $busy busy loops (pids ${loops[*]}), display $display; $runs runs; logs in $logs"
+start_busy_loops "$cores" "$busy"
+echo "$(basename "$program") $*: pinned to cores $cores with $busy busy loops (pids ${busy_pids[*]}), display $display; $runs runs; logs in $logs"
 
 passed=0
 failed=0

@@ -22,27 +22,15 @@ if [[ ! -x "$test" ]]; then
     exit 2
 fi
 
-loops=()
-cleanUp()
-{
-    for pid in "${loops[@]}"; do
-        kill -TERM "$pid" 2> /dev/null
-    done
-    for pid in "${loops[@]}"; do
-        wait "$pid" 2> /dev/null
-    done
-    loops=()
-}
-trap cleanUp EXIT
+# shellcheck source=../busy_loops.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../busy_loops.sh"
+trap stop_busy_loops EXIT
 trap 'exit 130' INT TERM HUP
 
 pin=()
 if ((busy > 0)); then
     pin=(taskset -c "$cores")
-    for ((i = 0; i < busy; ++i)); do
-        taskset -c "$cores" sh -c 'while :; do :; done' &
-        loops+=("$!")
-    done
+    start_busy_loops "$cores" "$busy"
 fi
 
 log="$(mktemp /tmp/keld-quit-times.XXXXXX)"

@@ -24,8 +24,10 @@ fi
 command -v taskset > /dev/null || { echo "taskset is missing (util-linux)" >&2; exit 2; }
 
 logs="$(mktemp -d /tmp/keld-e2e-busy.XXXXXX)"
-loops=()
 drivePid=""
+
+# shellcheck source=../busy_loops.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../busy_loops.sh"
 
 cleanUp()
 {
@@ -34,22 +36,13 @@ cleanUp()
         kill -TERM "$drivePid" 2> /dev/null
         wait "$drivePid" 2> /dev/null
     fi
-    for pid in "${loops[@]}"; do
-        kill -TERM "$pid" 2> /dev/null
-    done
-    for pid in "${loops[@]}"; do
-        wait "$pid" 2> /dev/null
-    done
-    loops=()
+    stop_busy_loops
 }
 trap cleanUp EXIT
 trap 'exit 130' INT TERM HUP
 
-for ((i = 0; i < busy; ++i)); do
-    taskset -c "$cores" sh -c 'while :; do :; done' &
-    loops+=("$!")
-done
-echo "drive pinned to cores $cores with $busy busy loops (pids ${loops[*]}); $runs runs; logs in $logs"
+start_busy_loops "$cores" "$busy"
+echo "drive pinned to cores $cores with $busy busy loops (pids ${busy_pids[*]}); $runs runs; logs in $logs"
 
 passed=0
 failed=0
