@@ -4,6 +4,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "support/XdndMessage.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <cstring>
@@ -467,19 +469,7 @@ bool WindowRig::dropFile (const juce::File& file, juce::Point<int> at)
 
     const auto send = [&] (const char* type, long l1, long l2, long l3, long l4)
     {
-        XEvent e {};
-        e.xclient.type = ClientMessage;
-        e.xclient.display = display;
-        e.xclient.window = target;
-        e.xclient.message_type = atom (type);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = (long) source;
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent (display, target, False, NoEventMask, &e);
-        XFlush (display);
+        keld::test::sendXdnd (display, source, target, type, l1, l2, l3, l4);
     };
 
     const auto uri = ("file://" + file.getFullPathName() + "\r\n").toStdString();

@@ -17,6 +17,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/XdndMessage.h"
+
 #include <functional>
 #include <string>
 
@@ -83,19 +85,7 @@ private:
 
     void send (const char* type, long l1, long l2, long l3, long l4)
     {
-        XEvent e {};
-        e.xclient.type = ClientMessage;
-        e.xclient.display = display;
-        e.xclient.window = target;
-        e.xclient.message_type = atom (type);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = (long) source;
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent (display, target, False, NoEventMask, &e);
-        XFlush (display);
+        keld::test::sendXdnd (display, source, target, type, l1, l2, l3, l4);
     }
 
     /** Runs the framework's message loop and reads the window's answers until `done`, for at most
