@@ -665,7 +665,11 @@ juce::StringArray readNotation (const juce::String& text, Values& values, Materi
 {
     juce::StringArray unread;
 
-    auto p = text.getCharPointer();
+    // Read from a copy made of the text's characters: text holding a malformed UTF-8 sequence
+    // (an over-long one the framework lets in) would otherwise be cut into tokens whose bytes
+    // outnumber the characters they hold, and the framework overruns its copies of them.
+    const juce::String characters (text.toUTF32());
+    auto p = characters.getCharPointer();
     while (! p.isEmpty())
     {
         if (*p == ' ')

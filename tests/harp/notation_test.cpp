@@ -316,3 +316,21 @@ TEST (HarpNotation, ReadingNeverReachesTheKeptRows)
         EXPECT_LE (values[(size_t) row], spec.max) << spec.name;
     }
 }
+
+TEST (HarpNotation, TextWithAnOverlongCharacterIsReadWithinItsCharacters)
+{
+    // E0 8D A5 is an over-long sequence the framework takes in as one character; cutting tokens
+    // by its bytes overran the framework's copies of them (seen by the fuzzer under the address
+    // sanitizer, which this suite does not run under): what reads still lands within range.
+    const char bytes[] = "m=oocv\xe0\x8d\xa5=oocv\xe0\x8d\xa5=1/700v\xe0\x8d\xa5\xe0\x8d\xa5=1/70 r=1/8";
+    Values values = defaultValues();
+    Material lanes;
+    const auto reported = factory::readNotation (juce::String::fromUTF8 (bytes), values, lanes);
+    EXPECT_FALSE (reported.isEmpty());
+    for (int row = 0; row < numParams; ++row)
+    {
+        const auto& spec = getParamSpec (row);
+        EXPECT_GE (values[(size_t) row], spec.min) << spec.name;
+        EXPECT_LE (values[(size_t) row], spec.max) << spec.name;
+    }
+}
