@@ -9,8 +9,8 @@
 // - BlockAtOnce: what JUCE 7.0.5's standalone player does (MidiOutput::sendBlockOfMessagesNow): every
 //   event of a block is sent when the block's callback runs, whatever its sample position;
 // - Timed: the frame's player: every event leaves at the time of its sample, one latency later.
-#include "processor/standalone/FramePlayer.h"
-#include "processor/standalone/PluginHolder.h"
+#include "app/FramePlayer.h"
+#include "app/PluginHolder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 // What the window checks of a MIDI clip's file before it hands it to the processor, whether it
 // was dropped on the window or chosen in a dialog: the names it takes and what makes a file no
 // clip at all. The file is only looked at here (its kind, size and access), never opened.

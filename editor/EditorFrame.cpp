@@ -5,7 +5,7 @@
 #include "editor/PluginEditor.h"
 
 #include "processor/PluginProcessor.h"
-#include "processor/standalone/FrameServices.h"
+#include "processor/FrameServices.h"
 
 #include <cmath>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include "look/Palette.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "look/WindowOnly.h"
 // The two menus that connect a MIDI controller to the instrument. A control's MIDI LEARN menu
 // (a popup-menu click on any control with a "midiTarget") starts learning for that control,
 // forgets its links or cancels a waiting learn. The MIDI menu (the header's MIDI key) lists every

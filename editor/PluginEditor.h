@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include "editor/TowerPanel.h"
 #include "harp_ui/HarpPage.h"
 #include "look/HistoryPanel.h"

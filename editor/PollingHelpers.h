@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** What the editor's poll does to a control: each writes only when the control differs, so that a

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "look/WindowOnly.h"
 // The preset menu's pieces that need no editor: its item ids, the folder listings it is built
 // over, and the menu itself. The editor (Presets.cpp) shows it and acts on the chosen id.
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 // The RANDOM roll as pure functions of the sound, the ticked parts, the amount and a random
 // source: the editor hands them the processor's values, material and lanes and its generator.
 // Only ticked parts change (and ringer A always rings after a tower roll; a rolled lane also

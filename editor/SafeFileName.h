@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include <juce_core/juce_core.h>
 
 namespace keld::tarn

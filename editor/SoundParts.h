@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 // The parts of the sound that the RANDOM dock rolls and the RESET panel puts back, part by part:
 // their names per INSTRUMENT, their chips' tooltips, which rows each owns, the two docks as the
 // editor builds them, and RESET's own work as pure functions over the values and the material.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 // A take as a Standard MIDI File: the bytes its events become, the name it gets and the folder it
 // is kept in. The bytes are a pure function of the events and the tempo; only `write` touches
 // the disk.

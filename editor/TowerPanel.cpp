@@ -2,7 +2,7 @@
 
 #include "look/LookAndFeel.h"
 #include "processor/PluginProcessor.h"
-#include "processor/standalone/FrameServices.h"
+#include "processor/FrameServices.h"
 #include "tower/Theory.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include "tower/ViewSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 // How the harp's controls are bound to the harp parameters: the control carries the MIDI-learn
 // target of its parameter ("midiTarget" = 83 + the harp row) and an attachment to the parameter
 // tree keeps the control and the parameter in step both ways.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include "harp_ui/HarpBinding.h"
 #include "harp_ui/HarpPanel.h"
 #include "harp_ui/HoldKey.h"

@@ -4,7 +4,7 @@
 #include "look/LookAndFeel.h"
 #include "look/Palette.h"
 #include "processor/PluginProcessor.h"
-#include "processor/standalone/FrameServices.h"
+#include "processor/FrameServices.h"
 #include "tower/Params.h"
 
 #include <algorithm>

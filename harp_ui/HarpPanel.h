@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include "harp/Engine.h"
 #include "look/Palette.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include "harp/Lanes.h"
 #include "harp_ui/HarpBinding.h"
 #include "harp_ui/LengthSlider.h"

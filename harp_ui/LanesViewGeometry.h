@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 // Where the lanes view's parts lie, in the view's own pixels, shared by its painting, its mouse
 // handling and its tooltips. Internal to the lanes view's files.
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include "look/Learnable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /** Text colours that stay readable: WCAG 2.0 relative luminance and contrast ratio, and a

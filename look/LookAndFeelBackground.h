@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include "look/Palette.h"
 
 #include <juce_graphics/juce_graphics.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 // What the window's module menus share: the parameters' plain values read at once, a menu shown
 // at the mouse whose answer arrives only while its owner lives, and a named undo step begun so that
 // nothing recorded late joins it.

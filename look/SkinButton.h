@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The header button that opens the view menu of skins and sizes: a 14-pixel circle with its right

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/WindowOnly.h"
+
 #include <array>
 #include <cstdint>
 

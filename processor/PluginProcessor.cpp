@@ -1,6 +1,5 @@
 #include "processor/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
 #include "processor/ParameterLayout.h"
 
 #include <cmath>
@@ -54,7 +53,6 @@ bool KeldTarnProcessor::acceptsMidi() const { return true; }
 bool KeldTarnProcessor::producesMidi() const { return true; }
 bool KeldTarnProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* KeldTarnProcessor::createEditor() { return new KeldTarnEditor (*this); }
 bool KeldTarnProcessor::hasEditor() const { return true; }
 
 // getNumPrograms, getCurrentProgram, setCurrentProgram, getProgramName, changeProgramName:

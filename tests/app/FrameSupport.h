@@ -2,7 +2,7 @@
 // notes left hanging, and a way to set a processor's parameter by its ID.
 #pragma once
 
-#include "processor/standalone/MidiSender.h"
+#include "app/MidiSender.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -7,8 +7,8 @@
 #include "FrameSupport.h"
 #include "TestDevice.h"
 
-#include "processor/standalone/MainWindow.h"
-#include "processor/standalone/PluginHolder.h"
+#include "app/MainWindow.h"
+#include "app/PluginHolder.h"
 
 #include <gtest/gtest.h>
 

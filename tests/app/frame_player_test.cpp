@@ -7,8 +7,8 @@
 #include "TestDevice.h"
 #include "support/AllocationCounter.h"
 
-#include "processor/standalone/FramePlayer.h"
-#include "processor/standalone/PluginHolder.h"
+#include "app/FramePlayer.h"
+#include "app/PluginHolder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "FrameSupport.h"
 #include "TestDevice.h"
 
-#include "processor/standalone/PluginHolder.h"
+#include "app/PluginHolder.h"
 
 #include <gtest/gtest.h>
 

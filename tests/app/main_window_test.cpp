@@ -5,8 +5,8 @@
 
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
-#include "processor/standalone/MainWindow.h"
-#include "processor/standalone/PluginHolder.h"
+#include "app/MainWindow.h"
+#include "app/PluginHolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // that sends each queued message at its time and, at a stop, what still waits.
 #include "FrameSupport.h"
 
-#include "processor/standalone/MidiFifo.h"
-#include "processor/standalone/MidiSender.h"
+#include "app/MidiFifo.h"
+#include "app/MidiSender.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "editor/PluginEditor.h"
 #include "harp_ui/HarpPage.h"
 #include "processor/PluginProcessor.h"
-#include "processor/standalone/MainWindow.h"
-#include "processor/standalone/PluginHolder.h"
+#include "app/MainWindow.h"
+#include "app/PluginHolder.h"
 
 #include <gtest/gtest.h>
 

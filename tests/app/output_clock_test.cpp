@@ -3,7 +3,7 @@
 // amounts, in a burst at the start, with a clock that runs slow or fast, and after a stall.
 #include "FrameSupport.h"
 
-#include "processor/standalone/OutputClock.h"
+#include "app/OutputClock.h"
 
 #include <gtest/gtest.h>
 

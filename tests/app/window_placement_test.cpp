@@ -5,7 +5,7 @@
 #include "AppProcess.h"
 
 #include "editor/EditorSettings.h"
-#include "processor/standalone/WindowPlacement.h"
+#include "app/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

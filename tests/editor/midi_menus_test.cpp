@@ -6,7 +6,7 @@
 
 #include "editor/MidiMenus.h"
 #include "harp/Params.h"
-#include "processor/standalone/FrameServices.h"
+#include "processor/FrameServices.h"
 #include "tower/Params.h"
 
 #include <algorithm>

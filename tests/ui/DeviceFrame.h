@@ -2,7 +2,7 @@
 // The standalone's frame as the editor sees it, with an audio device that runs or not and a
 // standing notice of the test's choosing: the application's frame while it lives.
 
-#include "processor/standalone/FrameServices.h"
+#include "processor/FrameServices.h"
 
 namespace keld::test::ui
 {

@@ -1,4 +1,4 @@
-#include "processor/standalone/PluginHolder.h"
+#include "app/PluginHolder.h"
 
 #include "processor/PluginProcessor.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/EditorSettings.h"
-#include "processor/standalone/PluginHolder.h"
+#include "app/PluginHolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/standalone/FramePlayer.h"
-#include "processor/standalone/FrameServices.h"
+#include "app/FramePlayer.h"
+#include "processor/FrameServices.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

@@ -1,5 +1,5 @@
 // The end-to-end test's window onto the running application (see TestHook.h).
-#include "processor/standalone/TestHook.h"
+#include "app/TestHook.h"
 
 #include "editor/PluginEditor.h"
 #include "look/Palette.h"

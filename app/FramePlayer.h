@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/standalone/MidiFifo.h"
-#include "processor/standalone/MidiSender.h"
-#include "processor/standalone/OutputClock.h"
+#include "app/MidiFifo.h"
+#include "app/MidiSender.h"
+#include "app/OutputClock.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,4 +1,4 @@
-#include "processor/standalone/FramePlayer.h"
+#include "app/FramePlayer.h"
 
 namespace keld::standalone
 {

@@ -1,4 +1,4 @@
-#include "processor/standalone/MidiFifo.h"
+#include "app/MidiFifo.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "processor/standalone/MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "processor/standalone/WindowPlacement.h"
+#include "app/WindowPlacement.h"
 
 #include "editor/EditorSettings.h"
 

@@ -1,4 +1,4 @@
-#include "processor/standalone/MidiSender.h"
+#include "app/MidiSender.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "processor/standalone/WindowPlacement.h"
+#include "app/WindowPlacement.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/standalone/MidiFifo.h"
+#include "app/MidiFifo.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -1,4 +1,4 @@
-#include "processor/standalone/OutputClock.h"
+#include "app/OutputClock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The standalone application: the settings file, the plug-in holder and, when the desktop has a
 // display, the window. Without a display it plays without a window until it is told to quit.
-#include "processor/standalone/MainWindow.h"
-#include "processor/standalone/PluginHolder.h"
-#include "processor/standalone/TestHook.h"
-#include "processor/standalone/WindowManagerAtoms.h"
+#include "app/MainWindow.h"
+#include "app/PluginHolder.h"
+#include "app/TestHook.h"
+#include "app/WindowManagerAtoms.h"
 
 #include <atomic>
 #include <chrono>
