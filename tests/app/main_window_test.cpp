@@ -181,8 +181,14 @@ TEST_F (MainWindowTest, ResetToDefaultStateAsksFirstAndOnlyRESETResets)
         EXPECT_TRUE (question->isCurrentlyModal());
         EXPECT_TRUE (question->isVisible());
         EXPECT_EQ (question->getName(), "RESET TO DEFAULT STATE");
-        for (const auto* part : { "the sound", "THE TOWN", "the cards", "the MIDI links", "UNDO cannot bring them back" })
-            EXPECT_TRUE (juce::String (standalone::MainWindow::resetText).contains (part)) << part;
+        // What the shown question says: the alert sets its description from the title and the
+        // message it lays out and paints.
+        const auto shown = question->getDescription();
+        EXPECT_TRUE (shown.startsWith ("RESET TO DEFAULT STATE. ")) << shown;
+        for (const auto* part : { "the sound of THE TOWER and THE HARP", "THE TOWN", "the cards", "the MIDI links",
+                                  "the HISTORY", "UNDO cannot bring them back",
+                                  "Your presets, takes and audio and MIDI settings stay." })
+            EXPECT_TRUE (shown.contains (part)) << part;
         ASSERT_NE (buttonIn (*question, "RESET"), nullptr);
         ASSERT_NE (buttonIn (*question, "CANCEL"), nullptr);
 

@@ -6,7 +6,7 @@
 // Then, whatever the display, the window manager's atoms are made on it, so that a test program
 // runs on a bare X server too (`xvfb-run`, or Xvfb with no window manager): see
 // WindowManagerAtoms.h. The connection that made them stays open for the whole program.
-#include "app/WindowManagerAtoms.h"
+#include "../../app/WindowManagerAtoms.h"
 
 #include <cstdlib>
 #include <optional>
