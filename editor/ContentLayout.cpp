@@ -138,9 +138,11 @@ void KeldTarnEditor::layoutRope()
     for (int k = 0; k < 4; ++k)
         knobs[k]->setBounds (624 + 52 * k, k == 0 ? 270 : ropePanel.getY() + 30, 44, 44);
 
-    gapButton.setBounds (836, ropePanel.getY() + 32, 128, 24);
-    thruButton.setBounds (836, ropePanel.getY() + 62, 60, 24);
-    callKeysButton.setBounds (thruButton.getRight() + 8, thruButton.getY(), 88, 24);
+    // The keys keep the margin the knobs keep on the left: CALL KEYS ends 16 inside the panel.
+    gapButton.setBounds (836, ropePanel.getY() + 32, 124, 24);
+    thruButton.setBounds (836, ropePanel.getY() + 62, 44, 24);
+    const int callKeysX = thruButton.getRight() + 8;
+    callKeysButton.setBounds (callKeysX, thruButton.getY(), ropePanel.getRight() - 16 - callKeysX, 24);
     // GAP reaches as far as CALL KEYS below it.
     gapButton.setBounds (gapButton.getX(), gapButton.getY(), callKeysButton.getRight() - gapButton.getX(), 24);
 

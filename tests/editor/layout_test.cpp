@@ -1,8 +1,12 @@
 // Where everything lies in the content's 1000 x 640 space (the header follows the brand's measured
-// width in the skin's own face), how the space is scaled to the window, and where docks will go.
+// width in the skin's own face), that every control stands inside its panel and shows its label
+// whole at every size, how the space is scaled to the window, and where docks will go.
 #include "EditorTest.h"
 
 #include "ui/UiHarness.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -73,9 +77,9 @@ std::vector<Place> placesFor (int w)
         { "HUMAN", [] (E& e) -> juce::Component& { return e.humanKnob; }, { 676, 270, 44, 44 } },
         { "WEIGHT", [] (E& e) -> juce::Component& { return e.weightKnob; }, { 728, 270, 44, 44 } },
         { "TEMPO", [] (E& e) -> juce::Component& { return e.tempoKnob; }, { 780, 270, 44, 44 } },
-        { "GAP", [] (E& e) -> juce::Component& { return e.gapButton; }, { 836, 272, 156, 24 } },
-        { "THRU", [] (E& e) -> juce::Component& { return e.thruButton; }, { 836, 302, 60, 24 } },
-        { "CALL KEYS", [] (E& e) -> juce::Component& { return e.callKeysButton; }, { 904, 302, 88, 24 } },
+        { "GAP", [] (E& e) -> juce::Component& { return e.gapButton; }, { 836, 272, 124, 24 } },
+        { "THRU", [] (E& e) -> juce::Component& { return e.thruButton; }, { 836, 302, 44, 24 } },
+        { "CALL KEYS", [] (E& e) -> juce::Component& { return e.callKeysButton; }, { 888, 302, 72, 24 } },
         { "TOWN", [] (E& e) -> juce::Component& { return e.townButton; }, { 40, 584, 64, 24 } },
         { "DAY", [] (E& e) -> juce::Component& { return e.dayButton; }, { 112, 584, 50, 24 } },
         { "DAY LENGTH", [] (E& e) -> juce::Component& { return e.dayLengthBox; }, { 168, 584, 84, 24 } },
@@ -137,6 +141,221 @@ TEST_P (LayoutTest, TheHeaderFollowsTheBrandAtOnceWhenTheSkinChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P (Skins, LayoutTest, ::testing::Values (Skin::keld, Skin::space), keld::test::ui::skinName);
+
+//==================================================================================================
+// Every control stands inside the panel that holds it, at every size the view menu offers, on the
+// tower view and on the harp page; and every button's label shows whole.
+
+/** A panel (in its parent's coordinates) and the controls that stand in it. */
+struct Holder
+{
+    juce::String name;
+    const juce::Component* parent; // the component whose coordinates `area` is in
+    R area;
+    std::vector<std::pair<const char*, const juce::Component*>> controls;
+};
+
+std::vector<Holder> towerHolders (const KeldTarnEditor& e)
+{
+    const auto* c = &e.content;
+    std::vector<Holder> holders {
+        { "tower panel", c, e.towerPanel.getBounds(),
+          { { "BOB", &e.bobButton }, { "SINGLE", &e.singleButton }, { "TOUCH", &e.touchBox }, { "WRITE", &e.writeButton } } },
+        { "BELLS", c, e.bellsPanel,
+          { { "INPUT", &e.inputBox }, { "KEY", &e.keyBox }, { "SCALE", &e.scaleBox }, { "LATCH", &e.latchButton },
+            { "COLOUR", &e.colourKnob }, { "BELLS", &e.bellsKnob }, { "SPREAD", &e.spreadKnob }, { "LOW", &e.lowKnob },
+            { "TUNING", &e.tuningBox }, { "MPE OUT", &e.mpeButton } } },
+        { "ROPE", c, e.ropePanel,
+          { { "SWING", &e.swingKnob }, { "HUMAN", &e.humanKnob }, { "WEIGHT", &e.weightKnob }, { "TEMPO", &e.tempoKnob },
+            { "GAP", &e.gapButton }, { "THRU", &e.thruButton }, { "CALL KEYS", &e.callKeysButton } } },
+        { "RINGERS", c, e.ringersPanel, {} },
+        { "TOWN", c, e.townPanel,
+          { { "TOWN", &e.townButton }, { "DAY", &e.dayButton }, { "DAY LENGTH", &e.dayLengthBox },
+            { "DAY DEPTH", &e.dayDepthKnob }, { "TAKE", &e.takeButton }, { "take chip", &e.takeChip } } },
+    };
+    // Every control of every row, shown or not (which of them show depends on METHOD and CARD).
+    for (const auto& row : e.rows)
+        holders[3].controls.insert (holders[3].controls.end(),
+            { { "on", &row.onButton }, { "METHOD", &row.methodBox }, { "CARD", &row.cardBox }, { "RATE", &row.rateBox },
+              { "OCTAVE", &row.octaveKnob }, { "GATE", &row.gateKnob }, { "VELOCITY", &row.velocityKnob },
+              { "CHANNEL", &row.channelKnob }, { "SHIFT", &row.shiftKnob }, { "PULSES", &row.pulsesKnob },
+              { "STEPS", &row.stepsKnob }, { "ROTATE", &row.rotateKnob }, { "STRUM", &row.strumKnob },
+              { "REV", &row.reverseButton }, { "KEY", &row.rekeyButton } });
+    return holders;
+}
+
+std::vector<Holder> harpHolders (const keld::rowandel::ui::HarpPage& p)
+{
+    return {
+        { "THE HAND", &p, p.handArea,
+          { { "MODE", &p.mode }, { "RATE", &p.rate }, { "HOLD", &p.hold }, { "OCTAVES", &p.octaves }, { "GATE", &p.gate },
+            { "SWING", &p.swing }, { "STRUM", &p.strum }, { "OCTAVE DIRECTION", &p.octaveDirection },
+            { "CHANGE", &p.change }, { "VELOCITY FROM", &p.velocityFrom }, { "VEL", &p.velocity },
+            { "TEMPO", &p.tempo }, { "RUN", &p.run } } },
+        { "LANES", &p, p.lanesArea, { { "lanes", &p.lanes } } },
+        { "TIME", &p, p.timeArea,
+          { { "RUBBER", &p.rubber }, { "RUBBER OVER", &p.rubberOver }, { "RATCHET SHAPE", &p.ratchetShape },
+            { "RATCHET FADE", &p.ratchetFade } } },
+        { "KEY", &p, p.keyArea, { { "KEY", &p.key }, { "SCALE", &p.scale } } },
+        { "ARC", &p, p.arcArea,
+          { { "ARC", &p.arc }, { "ARC LENGTH", &p.arcLength }, { "ARC SHAPE", &p.arcShape }, { "ARC DEPTH", &p.arcDepth },
+            { "ARC OCTAVES", &p.arcOctaves }, { "ARC VELOCITY", &p.arcVelocity }, { "ARC GATE", &p.arcGate },
+            { "ARC ORNAMENTS", &p.arcOrnaments } } },
+        { "TWO HANDS", &p, p.handsArea,
+          { { "TWO HANDS", &p.twoHands }, { "SPLIT", &p.split }, { "LEFT CHANNEL", &p.leftChannel },
+            { "LEFT OCTAVE", &p.leftOctave } } },
+        { "CANON", &p, p.canonArea,
+          { { "CANON", &p.canon }, { "CANON DELAY", &p.canonDelay }, { "CANON INTERVAL", &p.canonInterval },
+            { "INVERT", &p.invert }, { "CANON CHANNEL", &p.canonChannel }, { "CANON VELOCITY", &p.canonVelocity } } },
+        { "OPEN", &p, p.openArea, { { "OPEN BY", &p.openBy }, { "OPEN DEPTH", &p.openDepth } } },
+        { "MIDI", &p, p.midiArea,
+          { { "CH IN", &p.channelIn }, { "CH OUT", &p.channelOut }, { "LOWEST", &p.lowestKey },
+            { "HIGHEST", &p.highestKey }, { "THRU", &p.thru }, { "CLOCK OUT", &p.clockOut },
+            { "LOAD A CLIP...", &p.loadClipButton } } },
+        { "PERFORM", &p, p.performArea,
+          { { "FREEZE", &p.holdKeys[0] }, { "FREEZE LENGTH", &p.freezeLength }, { "OCT +", &p.holdKeys[1] },
+            { "OCT -", &p.holdKeys[2] }, { "HALF", &p.holdKeys[3] }, { "DOUBLE", &p.holdKeys[4] },
+            { "REVERSE", &p.holdKeys[5] }, { "FILL", &p.holdKeys[6] }, { "REST", &p.holdKeys[7] },
+            { "take chip", &p.takeChip }, { "TAKE", &p.takeButton } } },
+    };
+}
+
+bool listed (const std::vector<Holder>& holders, const juce::Component* child)
+{
+    for (const auto& h : holders)
+        for (const auto& [what, control] : h.controls)
+            if (control == child)
+                return true;
+    return false;
+}
+
+/** `area` of `from`'s coordinates in the window's pixels. */
+juce::Rectangle<float> inWindow (const KeldTarnEditor& editor, const juce::Component* from, R area)
+{
+    return editor.getLocalArea (from, area.toFloat());
+}
+
+/** Whether `inner` lies inside `outer`, to a thousandth of a pixel. */
+bool inside (juce::Rectangle<float> inner, juce::Rectangle<float> outer)
+{
+    return outer.expanded (0.001f).contains (inner);
+}
+
+class PanelTest : public LayoutTest
+{
+};
+
+TEST_P (PanelTest, EveryControlStandsInsideItsPanelAtEverySize)
+{
+    auto& editor = openInSkin();
+    ASSERT_NE (editor.harpPage, nullptr);
+    auto& page = *editor.harpPage;
+
+    // The tables hold every control below the header (the tower panel is a panel itself) and
+    // every child of the harp page but its tabs and the live panel, which stand in no module.
+    const auto tower = towerHolders (editor);
+    const auto harp = harpHolders (page);
+    juce::StringArray missed;
+    for (auto* child : editor.content.getChildren())
+        if (child->isVisible() && child->getY() >= editor.bellsPanel.getY() && child != &editor.towerPanel
+            && ! listed (tower, child))
+            missed.add ("tower view " + child->getBounds().toString());
+    std::vector<const juce::Component*> outside { &page.panel };
+    for (const auto& tab : page.tabs)
+        outside.push_back (&tab);
+    for (auto* child : page.getChildren())
+        if (std::find (outside.begin(), outside.end(), child) == outside.end() && ! listed (harp, child))
+            missed.add ("harp page " + child->getBounds().toString());
+    EXPECT_TRUE (missed.isEmpty()) << "controls the tables miss: " << missed.joinIntoString ("; ");
+
+    for (const float scale : KeldTarnEditor::viewScales)
+    {
+        const auto size = keld::tarn::settings::windowSize (scale);
+        editor.setSize (size.x, size.y);
+        ASSERT_EQ (editor.getWidth(), size.x);
+        const auto percent = juce::String (juce::roundToInt (scale * 100.0f)) + " %";
+
+        // The panels as they stand after the resize.
+        const auto towerNow = towerHolders (editor);
+        const auto harpNow = harpHolders (page);
+        for (const auto* holders : { &towerNow, &harpNow })
+            for (const auto& h : *holders)
+            {
+                const auto panel = inWindow (editor, h.parent, h.area);
+                for (const auto& [what, control] : h.controls)
+                {
+                    const auto bounds = inWindow (editor, control->getParentComponent(), control->getBounds());
+                    EXPECT_TRUE (inside (bounds, panel))
+                        << what << " at " << bounds.toString() << " crosses " << h.name << " at " << panel.toString()
+                        << " (" << percent << ")";
+                }
+            }
+
+        // What stands in no module crosses none.
+        for (const auto* free : outside)
+            for (const auto& h : harpNow)
+                EXPECT_FALSE (inWindow (editor, &page, free->getBounds()).intersects (inWindow (editor, &page, h.area)))
+                    << free->getBounds().toString() << " crosses " << h.name << " (" << percent << ")";
+    }
+}
+
+/** The columns of `image` that hold ink (any alpha), as the first and one past the last. */
+juce::Range<int> inkedColumns (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int first = image.getWidth(), end = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() > 0)
+            {
+                first = std::min (first, x);
+                end = std::max (end, x + 1);
+            }
+    return { std::min (first, end), end };
+}
+
+/** The label of a button of `width` x `height` units like `button` (its text, style and state), as
+    the look draws it in a window of scale `scale`. */
+juce::Range<int> labelInk (juce::LookAndFeel& look, const juce::TextButton& button, int width, float scale)
+{
+    juce::TextButton probe (button.getButtonText());
+    probe.getProperties() = button.getProperties();
+    probe.setToggleState (button.getToggleState(), juce::dontSendNotification);
+    probe.setSize (width, button.getHeight());
+    juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) width * scale),
+                       (int) std::ceil ((float) button.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    look.drawButtonText (g, probe, false, false);
+    return inkedColumns (image);
+}
+
+TEST_P (PanelTest, EveryButtonOfTheTowerViewShowsItsLabelWholeAtEverySize)
+{
+    auto& editor = openInSkin();
+    for (auto* child : editor.content.getChildren())
+    {
+        const auto* button = dynamic_cast<juce::TextButton*> (child);
+        if (button == nullptr || child->getY() < editor.bellsPanel.getY() || button->getButtonText().isEmpty())
+            continue;
+        for (const float scale : KeldTarnEditor::viewScales)
+        {
+            // With room to spare the whole label draws; in its place it must draw the same.
+            const auto whole = labelInk (editor.lookAndFeel, *button, button->getWidth() + 400, scale);
+            const auto placed = labelInk (editor.lookAndFeel, *button, button->getWidth(), scale);
+            const auto percent = juce::String (juce::roundToInt (scale * 100.0f)) + " %";
+            EXPECT_NEAR (placed.getLength(), whole.getLength(), 1)
+                << button->getButtonText() << " is cut at " << percent << ": " << placed.getLength() << " of "
+                << whole.getLength() << " px";
+            EXPECT_GT (placed.getStart(), 0) << button->getButtonText() << " touches its left end at " << percent;
+            EXPECT_LT (placed.getEnd(), (int) std::floor ((float) button->getWidth() * scale))
+                << button->getButtonText() << " touches its right end at " << percent;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Skins, PanelTest, ::testing::Values (Skin::keld, Skin::space), keld::test::ui::skinName);
+
 
 //==================================================================================================
 class ScaleTest : public EditorTest
