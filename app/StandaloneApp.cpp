@@ -136,13 +136,17 @@ public:
     /** Every way of quitting ends here (the window's close button, the system asking, Ctrl+C,
         SIGTERM, SIGHUP, with or without a window). What matters is kept first: the state, the
         window's place, every sounding note ended, the device setup, and the settings file
-        written. What follows may wait on the devices: a sound server that has stopped answering
-        holds the audio device's closing for as long as it stays stopped, and the rest of the
-        ending (the devices' and the framework's destructors) may wait on it too. So from then on
-        the process ends `quitLimitMs` after the user asked to quit, whatever still waits. */
+        written; that saving is never cut short, however slow the disk. What follows may wait on
+        the devices: a sound server that has stopped answering holds the audio device's closing
+        for as long as it stays stopped, and the rest of the ending (the devices' and the
+        framework's destructors) may wait on it too. So the device is given what is left of
+        `quitLimitMs` after the user asked to quit, but at least `deviceFloorMs` after the saving,
+        and the process ends `endingGraceMs` after that, whatever still waits. When the saving
+        left the device only its floor, the terminal says what took the quit's time. */
     void shutdown() override
     {
         noteQuitAsked(); // for a quit that came another way
+        const auto savingBeganNs = steadyNowNs();
         stopTimer();
 
         if (holder != nullptr)
@@ -159,11 +163,23 @@ public:
             holder->stopPlayingForGood(); // ends every sounding note and stores the device setup
         }
 
+        TestHook::delaySavingIfAsked(); // only when a test asks
         properties.saveIfNeeded();
-        endAtTheQuitLimit();
 
-        if (holder != nullptr && ! holder->closeAudioDeviceWithin (msLeftBeforeTheQuitLimit()))
-            leaveWithoutTheDevice();
+        const QuitTimes times { quitAskedNs.load(), savingBeganNs, steadyNowNs() };
+        endAt (times.deviceDeadlineNs() + endingGraceMs * 1'000'000, times);
+
+        if (holder != nullptr)
+        {
+            const bool closed = holder->closeAudioDeviceWithin ((int) times.deviceMs());
+            const auto closingNs = steadyNowNs() - times.savedNs;
+
+            if (times.savingTookTheTime())
+                tellWhatTookTheTime (times, closed, closingNs);
+
+            if (! closed)
+                leaveWithoutTheDevice (times);
+        }
 
         holder.reset();
         properties.saveIfNeeded(); // written whole under another name, so an ending in it loses nothing
@@ -214,16 +230,36 @@ private:
             std::cerr << applicationName << ": " << noDeviceWords << " Choose one in Options > Audio/MIDI Settings...\n";
     }
 
-    static int msLeftBeforeTheQuitLimit()
+    /** When each part of the quit began and ended, on the steady clock in nanoseconds. */
+    struct QuitTimes
     {
-        const auto spentMs = (steadyNowNs() - quitAskedNs.load()) / 1'000'000;
-        return (int) juce::jlimit<std::int64_t> (0, quitLimitMs, quitLimitMs - spentMs);
-    }
+        std::int64_t askedNs, savingBeganNs, savedNs;
 
-    /** Everything is stored: from here the process ends soon after the quit's limit even if the
-        ending stops in a destructor that waits on a device (a thread of its own watches the time;
-        the audio device's closing is given up at the limit itself). */
-    static void endAtTheQuitLimit()
+        /** What the audio device is given to close after the saving: what is left of the quit's
+            limit, but never less than the floor. */
+        std::int64_t deviceMs() const
+        {
+            const auto leftMs = quitLimitMs - (savedNs - askedNs) / 1'000'000;
+            return juce::jlimit (deviceFloorMs, quitLimitMs, leftMs);
+        }
+
+        std::int64_t deviceDeadlineNs() const { return savedNs + deviceMs() * 1'000'000; }
+
+        /** The device's deadline in whole milliseconds of the quit: `quitLimitMs` unless the
+            saving took the time. */
+        std::int64_t deviceDeadlineMsOfTheQuit() const { return (savedNs - askedNs) / 1'000'000 + deviceMs(); }
+
+        /** Whether the saving (or what the app was doing when asked to quit) ran so late that
+            the device got only its floor. */
+        bool savingTookTheTime() const { return quitLimitMs - (savedNs - askedNs) / 1'000'000 < deviceFloorMs; }
+    };
+
+    static double seconds (std::int64_t ns) { return (double) ns / 1e9; }
+
+    /** Everything is stored: from here the process ends at `endNs` even if the ending stops in a
+        destructor that waits on a device (a thread of its own watches the time; the audio
+        device's closing is given up before, at its own deadline). */
+    static void endAt (std::int64_t endNs, const QuitTimes& times)
     {
         // Said with a plain write from a plain buffer: the streams and the strings may be going
         // with the rest of the ending by then.
@@ -231,31 +267,58 @@ private:
         const int length = std::snprintf (words, sizeof (words),
                                           "%s: the devices did not let go within %.2f s of the quit; quitting without"
                                           " them. The state and the settings are saved.\n",
-                                          applicationName, (double) (quitLimitMs + endingGraceMs) / 1000.0);
-        std::thread ([length]
+                                          applicationName, seconds (endNs - times.askedNs));
+        std::thread ([length, endNs]
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (msLeftBeforeTheQuitLimit() + endingGraceMs));
+            std::this_thread::sleep_for (std::chrono::nanoseconds (juce::jmax<std::int64_t> (0, endNs - steadyNowNs())));
             [[maybe_unused]] const auto written = ::write (STDERR_FILENO, words, (size_t) juce::jmax (0, length));
             std::_Exit (0);
         }).detach();
     }
 
+    /** The saving took the quit's time: the terminal says how long each part took, so a slow
+        disk (or a long task the quit had to wait for) is not taken for a sound server that does
+        not answer. An audio device that did not close is told of by `leaveWithoutTheDevice`. */
+    static void tellWhatTookTheTime (const QuitTimes& times, bool closed, std::int64_t closingNs)
+    {
+        char words[256];
+        if (closed)
+            std::snprintf (words, sizeof (words),
+                           "%s: quitting took %.2f s finishing what the app was doing, %.2f s saving the state and"
+                           " the settings and %.2f s closing the audio device.\n",
+                           applicationName, seconds (times.savingBeganNs - times.askedNs),
+                           seconds (times.savedNs - times.savingBeganNs), seconds (closingNs));
+        else
+            std::snprintf (words, sizeof (words),
+                           "%s: quitting took %.2f s finishing what the app was doing and %.2f s saving the state and"
+                           " the settings.\n",
+                           applicationName, seconds (times.savingBeganNs - times.askedNs),
+                           seconds (times.savedNs - times.savingBeganNs));
+        std::cerr << words;
+    }
+
     /** The audio device did not close in time: everything is stored, so the process ends here,
         without the framework's own ending (which would close the device again and wait). */
-    [[noreturn]] static void leaveWithoutTheDevice()
+    [[noreturn]] static void leaveWithoutTheDevice (const QuitTimes& times)
     {
-        std::cerr << applicationName << ": the audio device did not close within " << quitLimitMs / 1000.0
-                  << " s of the quit (its sound server does not answer); quitting without closing it. The state"
-                  << " and the settings are saved.\n";
+        std::cerr << applicationName << ": the audio device did not close within "
+                  << (double) times.deviceDeadlineMsOfTheQuit() / 1000.0 << " s of the quit";
+        if (times.savingTookTheTime())
+            std::cerr << ", " << (double) times.deviceMs() / 1000.0 << " s after the saving";
+        std::cerr << " (its sound server does not answer); quitting without closing it. The state and the settings"
+                  << " are saved.\n";
         std::cout.flush();
         std::cerr.flush();
         std::_Exit (0);
     }
 
-    /** How long after the user's quit the process ends at the latest, but for the time the system
+    /** How long after the user's quit the audio device has to close, but for the time the system
         takes to end its threads (tenths of a second on a busy machine): the state and the settings
-        are stored within it, and an audio device that answers closes well within it. */
+        are stored well within it, and an audio device that answers closes well within it. */
     static constexpr std::int64_t quitLimitMs = 2500;
+    /** What the audio device is given to close at least, however long the saving took (a slow
+        disk, a quit that waited for a long task): one that answers closes well within it. */
+    static constexpr std::int64_t deviceFloorMs = 500;
     /** What the rest of the ending may take past the limit (the devices' and the framework's
         destructors after a device that closed just in time). */
     static constexpr std::int64_t endingGraceMs = 250;

@@ -4,6 +4,9 @@
 #include "editor/PluginEditor.h"
 #include "look/Palette.h"
 
+#include <chrono>
+#include <thread>
+
 namespace keld::standalone
 {
 namespace
@@ -128,6 +131,17 @@ std::unique_ptr<TestHook> TestHook::startIfAsked (juce::Component& window)
         return nullptr;
 
     return std::unique_ptr<TestHook> (new TestHook (window, folder));
+}
+
+void TestHook::delaySavingIfAsked()
+{
+    const auto asked = juce::SystemStats::getEnvironmentVariable ("KELD_TARN_TEST_SLOW_SAVING_MS", {}).trim();
+    if (asked.isEmpty() || ! asked.containsOnly ("0123456789") || asked.length() > 6)
+        return;
+
+    const auto ms = juce::jmin (asked.getIntValue(), 10'000);
+    if (ms > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (ms));
 }
 
 TestHook::TestHook (juce::Component& w, const juce::File& f) : window (&w), folder (f)

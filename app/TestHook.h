@@ -24,6 +24,13 @@ public:
     /** The hook for `window`, or none when the variable is not set. */
     static std::unique_ptr<TestHook> startIfAsked (juce::Component& window);
 
+    /** Exists only for the test of a quit whose saving is slow (a slow disk): when the environment
+        variable KELD_TARN_TEST_SLOW_SAVING_MS holds a number of milliseconds, waits that long (10 s
+        at most) before the quit writes the settings file. It can only add a delay; without the
+        variable (or with anything but a positive number in it) it returns at once. Works with or
+        without a window. */
+    static void delaySavingIfAsked();
+
     ~TestHook() override;
 
 private:

@@ -111,8 +111,8 @@ inline pid_t spawnWith (std::vector<std::string> argv, std::vector<std::string> 
 }
 
 /** The application, started in `home` on `display` (nullopt: DISPLAY unset), with `extra`
-    ("NAME=value" each) added to its environment; nothing of a JACK server or a test hook of this
-    environment reaches it. Killed, if it still runs, when this goes. */
+    ("NAME=value" each) added to its environment; nothing of a JACK server, a test hook or a
+    slowed saving of this environment reaches it. Killed, if it still runs, when this goes. */
 class AppProcess
 {
 public:
@@ -128,7 +128,7 @@ public:
 
         pid = spawnWith ({ KELD_APP_PATH },
                          environmentWith ({ "DISPLAY=", "HOME=", "XDG_CONFIG_HOME=", "XDG_MUSIC_DIR=", "JACK_",
-                                            "KELD_TARN_TEST_HOOK=" },
+                                            "KELD_TARN_TEST_HOOK=", "KELD_TARN_TEST_SLOW_SAVING_MS=" },
                                           added),
                          errorsFile);
     }

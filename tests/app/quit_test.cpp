@@ -1,15 +1,19 @@
 // Quitting the application in every way (its window's close button, Ctrl+C, SIGTERM; with a window
-// and without a display) ends it within 3.5 s of the quit, even while its JACK server has stopped
-// answering: the state and the settings are stored first. Each case prints how long its quit took
-// ("quit took 2.53 s"), which tests/app/quit_times.sh collects. Each case starts a dummy JACK server of its own (and,
+// and without a display) ends it, even while its JACK server has stopped answering: the state and
+// the settings are stored first. Each case prints how long its quit took ("quit took 2.53 s"),
+// which tests/app/quit_times.sh collects. Each case starts a dummy JACK server of its own (and,
 // with a window, an X server of its own), lets the application join it, stops the server with
-// SIGSTOP and quits; the server goes on and ends with the case, whatever happened.
+// SIGSTOP (or not) and quits; the server goes on and ends with the case, whatever happened.
+// Some cases slow the writing of the settings file past the quit's 2.5 s (the app's test seam
+// KELD_TARN_TEST_SLOW_SAVING_MS, as a slow disk would): the audio device must still be given time
+// to close, and the terminal must name the saving, not the sound server, as what took the time.
 #include "AppProcess.h"
 #include "JackServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 
 #include "XServer.h"
 
@@ -43,6 +47,7 @@ struct Case
     bool window;
     Quit quit;
     bool serverStopped;
+    int slowSavingMs = 0; // how long the app's saving is slowed (0: not at all)
 };
 
 std::ostream& operator<< (std::ostream& os, const Case& c) { return os << c.name; }
@@ -74,7 +79,10 @@ TEST_P (Quitting, EndsWithinSecondsWithTheStateAndSettingsStored)
     JackServer jack (std::string ("quit-") + c.name, home / "jackd.log");
     ASSERT_TRUE (jack.isReady()) << jack.log();
 
-    AppProcess app (home, c.window ? std::optional<std::string> (x->display()) : std::nullopt, jack.clientEnvironment());
+    auto environment = jack.clientEnvironment();
+    if (c.slowSavingMs > 0)
+        environment.push_back ("KELD_TARN_TEST_SLOW_SAVING_MS=" + std::to_string (c.slowSavingMs));
+    AppProcess app (home, c.window ? std::optional<std::string> (x->display()) : std::nullopt, environment);
     ASSERT_TRUE (app.started());
 
     bool joined = false;
@@ -125,8 +133,21 @@ TEST_P (Quitting, EndsWithinSecondsWithTheStateAndSettingsStored)
     EXPECT_NE (settings.find ("deviceType=\"JACK\""), std::string::npos) << settings;
     EXPECT_EQ (settings.find ("name=\"windowX\"") != std::string::npos, c.window) << settings;
 
-    const bool gaveUp = app.errors().find ("did not close") != std::string::npos;
-    EXPECT_EQ (gaveUp, c.serverStopped) << app.errors();
+    const auto said = app.errors();
+    const bool gaveUp = said.find ("did not close") != std::string::npos;
+    EXPECT_EQ (gaveUp, c.serverStopped) << said;
+    EXPECT_EQ (said.find ("does not answer") != std::string::npos, c.serverStopped) << said;
+
+    // A slow saving is named with its time, and an answering server's device closes after it.
+    std::smatch saving;
+    const bool savingNamed = std::regex_search (said, saving, std::regex ("([0-9.]+) s saving the state and the settings"));
+    EXPECT_EQ (savingNamed, c.slowSavingMs > 0) << said;
+    if (savingNamed && c.slowSavingMs > 0)
+    {
+        EXPECT_GE (std::stod (saving[1]), c.slowSavingMs / 1000.0) << said;
+    }
+    const bool closedAfterSaving = said.find ("s closing the audio device") != std::string::npos;
+    EXPECT_EQ (closedAfterSaving, c.slowSavingMs > 0 && ! c.serverStopped) << said;
 
     std::error_code ignored;
     fs::remove_all (home, ignored);
@@ -140,6 +161,9 @@ INSTANTIATE_TEST_SUITE_P (
                        Case { "WindowCtrlCServerStopped", true, Quit::ctrlC, true },
                        Case { "WindowCloseButtonServerStopped", true, Quit::closeButton, true },
                        Case { "WindowCloseButtonServerAnswering", true, Quit::closeButton, false },
-                       Case { "NoDisplaySigtermServerAnswering", false, Quit::sigterm, false }),
+                       Case { "NoDisplaySigtermServerAnswering", false, Quit::sigterm, false },
+                       Case { "NoDisplaySigtermSlowSaving", false, Quit::sigterm, false, 3000 },
+                       Case { "WindowCloseButtonSlowSaving", true, Quit::closeButton, false, 3000 },
+                       Case { "NoDisplaySigtermSlowSavingServerStopped", false, Quit::sigterm, true, 3000 }),
     [] (const ::testing::TestParamInfo<Case>& param) { return std::string (param.param.name); });
 } // namespace
