@@ -95,6 +95,51 @@ TEST (WindowPlacement, GoesToTheWorkAreaOfTheScreenItIsOn)
     EXPECT_EQ (placeOnItsScreen ({ 10, 10, 100, 100 }, {}), Box (10, 10, 100, 100)) << "no screens: left as it is";
 }
 
+TEST (WindowPlacement, ADragReachesFromTheEdgesThatStayToTheWorkAreaBeyondTheDraggedOnes)
+{
+    using keld::standalone::dragReach;
+    using Edges = keld::standalone::DraggedEdges;
+    const Edges corner { false, false, true, true }, rightEdge { false, false, false, true },
+        bottomEdge { false, false, true, false }, topLeft { true, true, false, false }, none {};
+
+    struct Row
+    {
+        const char* name;
+        Box work, window;
+        Edges edges;
+        bool keepsShape;
+        Box reach;
+    };
+
+    // 1920 x 1080 whole; 1920 x 1050 under a panel of 30; a small 1024 x 600 screen to the right
+    // of another, its top 100 higher.
+    const Box full (0, 0, 1920, 1080), panel (0, 30, 1920, 1050), small (1920, -100, 1024, 600);
+    for (const auto& row : {
+             Row { "the corner: from the top-left to the work area's corner", full, { 412, 86, 708, 482 }, corner, true,
+                   { 412, 86, 1508, 994 } },
+             Row { "the corner under a panel", panel, { 412, 86, 708, 482 }, corner, true, { 412, 86, 1508, 994 } },
+             Row { "the corner on a small screen", small, { 2000, -50, 708, 482 }, corner, true, { 2000, -50, 944, 550 } },
+             Row { "the corner of a window touching the work area's corner", small, { 2236, 18, 708, 482 }, corner, true,
+                   { 2236, 18, 708, 482 } },
+             Row { "the corner of a window hanging past the right", full, { 1500, 100, 708, 482 }, corner, true,
+                   { 1500, 100, 420, 980 } },
+             Row { "the top-left corner: from the work area's corner to the bottom-right", panel, { 412, 86, 708, 482 },
+                   topLeft, true, { 0, 30, 1120, 538 } },
+             Row { "the right edge, keeping the shape: the top stays, the bottom may go down", full,
+                   { 412, 86, 708, 482 }, rightEdge, true, { 412, 86, 1508, 994 } },
+             Row { "the bottom edge, keeping the shape: the left stays, the right may go right", small,
+                   { 2000, -50, 708, 482 }, bottomEdge, true, { 2000, -50, 944, 550 } },
+             Row { "the top edge, keeping the shape: the bottom and the left stay", panel, { 412, 86, 708, 482 },
+                   { true, false, false, false }, true, { 412, 30, 1508, 538 } },
+             Row { "the right edge, not keeping the shape: the height stays", full, { 412, 86, 708, 482 }, rightEdge,
+                   false, { 412, 86, 1508, 482 } },
+             Row { "nothing dragged: the whole work area", panel, { 412, 86, 708, 482 }, none, true, panel },
+         })
+    {
+        EXPECT_EQ (dragReach (row.window, row.work, row.edges, row.keepsShape), row.reach) << row.name;
+    }
+}
+
 //==============================================================================
 fs::path frameSettings (const fs::path& home) { return home / ".config" / "KELD TARN.settings"; }
 
