@@ -60,10 +60,6 @@ public:
         manager's frame add around the editor. */
     keld::tarn::settings::WindowRoom room();
 
-    /** The same while `edges` of the window are dragged: the work area only as far as the
-        dragged edges may go, the others staying where they are (see `dragReach`). */
-    keld::tarn::settings::WindowRoom roomForDrag (DraggedEdges edges);
-
 private:
     class EditorHost;
     class EditorConstrainer;
@@ -75,6 +71,10 @@ private:
     juce::Rectangle<int> openingBounds() const;
     juce::Rectangle<int> placedOnScreen (juce::Rectangle<int> bounds) const;
     juce::BorderSize<int> nativeFrame() const;
+
+    /** `room` while `edges` of the window are dragged: the work area only as far as the dragged
+        edges may go, the others staying where they are (see `dragReach`). */
+    keld::tarn::settings::WindowRoom roomForDrag (DraggedEdges edges);
 
     PluginHolder& holder;
     juce::TextButton optionsButton { "Options" };

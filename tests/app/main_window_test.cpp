@@ -1,5 +1,6 @@
 // The application's window on a virtual display: the editor under a title bar with the Options
-// button, opened where it was closed (kept on the screen), and a reset that brings a fresh editor.
+// button, opened where it was closed (kept on the screen), resized by the editor's corner and the
+// window's edges within the work area without moving, and a reset that brings a fresh editor.
 #include "FrameSupport.h"
 #include "TestDevice.h"
 
@@ -589,5 +590,32 @@ TEST_F (MainWindowTest, ADragOfTheCornerOrTheEdgesChangesOnlyTheSizeAndStopsAtTh
                 EXPECT_EQ (window.getContentComponent()->getWidth(), editor->getWidth()) << "the window follows the editor";
             }
         }
+}
+TEST_F (MainWindowTest, AWindowMovedPartlyOffTheWorkAreaIsNotShrunkByACornerDragOutward)
+{
+    // At 100 %, hanging 200 past the work area's right (as a window manager lets a window be moved).
+    const auto area = screen();
+
+    struct Row
+    {
+        const char* name;
+        int dx, dy;
+        int width;
+    };
+
+    for (const auto& row : { Row { "outward: the size stays", 50, 50, 1000 }, Row { "inward: it shrinks", -100, -64, 900 } })
+    {
+        SCOPED_TRACE (row.name);
+        editorSettingsFile().deleteFile();
+        standalone::MainWindow window (*holder);
+        window.setVisible (true);
+        window.setTopLeftPosition (area.getRight() - window.getWidth() + 200, area.getY() + 20);
+        auto* editor = instrumentEditor (*holder);
+        ASSERT_NE (editor, nullptr);
+        ASSERT_EQ (editor->getWidth(), 1000);
+
+        dragCorner (*editor, row.dx, row.dy);
+        EXPECT_EQ (editor->getWidth(), row.width);
+    }
 }
 } // namespace
