@@ -20,12 +20,14 @@ std::vector<ScreenAreas> desktopScreens()
 
 //==============================================================================
 /** The editor's own limits (its size range and shape, taken from its constrainer) and no larger
-    than its window fits on the work area of the screen the window is on: its corner, the
-    window's edges and a size the editor opens at all stop there. */
+    than its window fits on the work area of the screen the window is on: a size the editor opens
+    at stops there, and a drag of its corner or of the window's edges stops where the dragged
+    edges meet the work area's, the other edges staying where they are. */
 class MainWindow::ScreenFit final : public juce::ComponentBoundsConstrainer
 {
 public:
-    ScreenFit (const juce::ComponentBoundsConstrainer& own, std::function<keld::tarn::settings::WindowRoom()> roomNow)
+    ScreenFit (const juce::ComponentBoundsConstrainer& own,
+               std::function<keld::tarn::settings::WindowRoom (DraggedEdges)> roomNow)
         : room (std::move (roomNow))
     {
         setSizeLimits (own.getMinimumWidth(), own.getMinimumHeight(), own.getMaximumWidth(), own.getMaximumHeight());
@@ -37,7 +39,14 @@ public:
     {
         ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
 
-        const int widest = keld::tarn::settings::widestFitting (room());
+        const DraggedEdges edges { top, left, bottom, right };
+        int widest = keld::tarn::settings::widestFitting (room (edges));
+
+        // A window already reaching past where its edges may go (moved partly off the work area)
+        // is not made smaller than it was unless the drag asks for it.
+        if (top || left || bottom || right)
+            widest = std::max (widest, std::min (previous.getWidth(), keld::tarn::settings::widestFitting (room ({}))));
+
         if (bounds.getWidth() <= widest)
             return;
 
@@ -49,7 +58,7 @@ public:
     }
 
 private:
-    std::function<keld::tarn::settings::WindowRoom()> room;
+    std::function<keld::tarn::settings::WindowRoom (DraggedEdges)> room;
 };
 
 //==============================================================================
@@ -59,7 +68,8 @@ class MainWindow::EditorHost final : public juce::Component,
                                      private juce::ComponentListener
 {
 public:
-    EditorHost (juce::AudioProcessor& processorToShow, std::function<keld::tarn::settings::WindowRoom()> room)
+    EditorHost (juce::AudioProcessor& processorToShow,
+                std::function<keld::tarn::settings::WindowRoom (DraggedEdges)> room)
         : processor (processorToShow),
           editor (processor.hasEditor() ? processor.createEditorIfNeeded()
                                         : new juce::GenericAudioProcessorEditor (processor))
@@ -215,7 +225,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::showEditor()
 {
-    auto host = std::make_unique<EditorHost> (*holder.getProcessor(), [this] { return room(); });
+    auto host = std::make_unique<EditorHost> (*holder.getProcessor(),
+                                              [this] (DraggedEdges edges) { return roomForDrag (edges); });
 
     // Fitted before it shows: a size too large for this screen is not stored, and comes back on
     // a screen that holds it.
@@ -228,11 +239,24 @@ void MainWindow::showEditor()
 
 keld::tarn::settings::WindowRoom MainWindow::room()
 {
+    return roomForDrag ({});
+}
+
+keld::tarn::settings::WindowRoom MainWindow::roomForDrag (DraggedEdges edges)
+{
     const auto screens = desktopScreens();
     const auto around = nativeFrame().addedTo (getContentComponentBorder());
-    const auto screen = screenOf (nativeFrame().addedTo (getBounds()), screens);
-    const auto workArea = screen < 0 ? juce::Rectangle<int> (1 << 20, 1 << 20) : screens[(size_t) screen].work;
-    return { workArea, { around.getLeftAndRight(), around.getTopAndBottom() } };
+    const auto framed = nativeFrame().addedTo (getBounds());
+    const auto screen = screenOf (framed, screens);
+    if (screen < 0)
+        return { juce::Rectangle<int> (1 << 20, 1 << 20), { around.getLeftAndRight(), around.getTopAndBottom() } };
+
+    // The editor keeps its shape: a side with neither edge dragged grows too.
+    const auto* host = dynamic_cast<EditorHost*> (getContentComponent());
+    const auto* own = host != nullptr ? host->getEditorConstrainer() : nullptr;
+    const bool keepsShape = own != nullptr && own->getFixedAspectRatio() > 0.0;
+    return { dragReach (framed, screens[(size_t) screen].work, edges, keepsShape),
+             { around.getLeftAndRight(), around.getTopAndBottom() } };
 }
 
 juce::BorderSize<int> MainWindow::nativeFrame() const

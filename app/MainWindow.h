@@ -2,6 +2,7 @@
 
 #include "editor/EditorSettings.h"
 #include "app/PluginHolder.h"
+#include "app/WindowPlacement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,6 +14,8 @@ namespace keld::standalone
     the middle of the main screen; it follows the editor's size and, when the editor is
     resizable, resizes within the editor's own limits and no larger than the window fits on the
     work area of the screen it is on (an editor that opens larger is made to fit before it shows).
+    A drag of the editor's corner or of the window's edges changes only the size: the edges not
+    dragged stay where they are, and the dragged ones stop at the work area.
     Wherever it opens and whatever size the editor takes, it is kept on the screen it is on, title
     bar and header first (see `placeOnItsScreen`). The reset to the default state asks first.
     Made only when the desktop has a display. */
@@ -68,6 +71,10 @@ private:
     juce::Rectangle<int> openingBounds() const;
     juce::Rectangle<int> placedOnScreen (juce::Rectangle<int> bounds) const;
     juce::BorderSize<int> nativeFrame() const;
+
+    /** `room` while `edges` of the window are dragged: the work area only as far as the dragged
+        edges may go, the others staying where they are (see `dragReach`). */
+    keld::tarn::settings::WindowRoom roomForDrag (DraggedEdges edges);
 
     PluginHolder& holder;
     juce::TextButton optionsButton { "Options" };

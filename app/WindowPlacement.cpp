@@ -27,6 +27,19 @@ int placeSpan (int start, int length, int from, int to)
 {
     return length >= to - from ? from : std::clamp (start, from, to - length);
 }
+
+/** The span from `start` to `end` may cover while its `low` or `high` end is dragged towards the
+    work area's `from` .. `to`; `grows` when a span with neither end dragged grows from its low end. */
+juce::Range<int> reachOfSpan (int start, int end, int from, int to, bool low, bool high, bool grows)
+{
+    if (low && high)
+        return { from, to };
+    if (low)
+        return { from, std::max (from, end) };
+    if (high || grows)
+        return { start, std::max (start, to) };
+    return { start, end };
+}
 } // namespace
 
 int screenOf (juce::Rectangle<int> bounds, const std::vector<ScreenAreas>& screens)
@@ -71,5 +84,19 @@ juce::Rectangle<int> placeOnItsScreen (juce::Rectangle<int> bounds, const std::v
 {
     const auto screen = screenOf (bounds, screens);
     return screen < 0 ? bounds : placeInWorkArea (bounds, screens[(size_t) screen].work);
+}
+
+juce::Rectangle<int> dragReach (juce::Rectangle<int> bounds, juce::Rectangle<int> workArea, DraggedEdges edges,
+                                bool keepsShape)
+{
+    const bool across = edges.left || edges.right, down = edges.top || edges.bottom;
+    if (! across && ! down)
+        return workArea;
+
+    const auto x = reachOfSpan (bounds.getX(), bounds.getRight(), workArea.getX(), workArea.getRight(), edges.left,
+                                edges.right, keepsShape);
+    const auto y = reachOfSpan (bounds.getY(), bounds.getBottom(), workArea.getY(), workArea.getBottom(), edges.top,
+                                edges.bottom, keepsShape);
+    return { x.getStart(), y.getStart(), x.getLength(), y.getLength() };
 }
 } // namespace keld::standalone

@@ -26,4 +26,18 @@ juce::Rectangle<int> placeInWorkArea (juce::Rectangle<int> bounds, juce::Rectang
 /** `bounds` placed (as `placeInWorkArea` does) in the work area of the screen it is on;
     unchanged when there are no screens. */
 juce::Rectangle<int> placeOnItsScreen (juce::Rectangle<int> bounds, const std::vector<ScreenAreas>& screens);
+
+/** The edges of a window that a resize drags; the others stay where they are. */
+struct DraggedEdges
+{
+    bool top = false, left = false, bottom = false, right = false;
+};
+
+/** What a window at `bounds` may cover on `workArea` while `edges` are dragged: from each edge
+    that stays to the work area's edge beyond the dragged one facing it. Along a side with neither
+    edge dragged, a window that `keepsShape` keeps its top (or left) edge and grows towards the
+    work area's bottom (or right); one that does not keep its shape keeps that side as it is.
+    With no edge dragged, the whole work area. Never smaller than nothing. */
+juce::Rectangle<int> dragReach (juce::Rectangle<int> bounds, juce::Rectangle<int> workArea, DraggedEdges edges,
+                                bool keepsShape);
 } // namespace keld::standalone

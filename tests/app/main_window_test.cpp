@@ -1,5 +1,6 @@
 // The application's window on a virtual display: the editor under a title bar with the Options
-// button, opened where it was closed (kept on the screen), and a reset that brings a fresh editor.
+// button, opened where it was closed (kept on the screen), resized by the editor's corner and the
+// window's edges within the work area without moving, and a reset that brings a fresh editor.
 #include "FrameSupport.h"
 #include "TestDevice.h"
 
@@ -7,6 +8,7 @@
 #include "editor/PluginEditor.h"
 #include "app/MainWindow.h"
 #include "app/PluginHolder.h"
+#include "app/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -458,44 +460,168 @@ TEST_F (MainWindowTest, TheCornerStopsAtTheWorkAreaAndTheSizeItLeavesComesBackAt
     }
 }
 
-TEST_F (MainWindowTest, TheWindowsEdgesStopAtTheWorkAreaToo)
+/** What is wrong with a drag that took `window` from `before` on the work area `area`, having
+    dragged `edges`: only the size changes (the edges not dragged stay, and along a side with
+    neither edge dragged the top or left edge stays), the whole window stays on the work area, and
+    it grew until an edge that may move met the work area's (or to the largest size). Empty when
+    all is well. */
+std::string wrongDrag (juce::Rectangle<int> before, juce::Rectangle<int> window, juce::Rectangle<int> area,
+                       standalone::DraggedEdges edges, int editorWidth)
 {
+    std::string wrong = offTheWorkArea (window, area);
+    const auto say = [&] (const char* what) { wrong += std::string (wrong.empty() ? "" : "; ") + what; };
+
+    const bool across = edges.left || edges.right, down = edges.top || edges.bottom;
+    const bool movesRight = edges.right || (! across && down), movesBottom = edges.bottom || (! down && across);
+    if (! edges.left && window.getX() != before.getX())
+        say ("the left edge moved");
+    if (! edges.top && window.getY() != before.getY())
+        say ("the top edge moved");
+    if (! movesRight && window.getRight() != before.getRight())
+        say ("the right edge moved");
+    if (! movesBottom && window.getBottom() != before.getBottom())
+        say ("the bottom edge moved");
+
+    const bool met = (edges.left && window.getX() == area.getX()) || (edges.top && window.getY() == area.getY())
+                  || (movesRight && window.getRight() == area.getRight())
+                  || (movesBottom && window.getBottom() == area.getBottom());
+    if (! met && editorWidth != 1750)
+        say ("it stopped short of the work area");
+
+    return wrong.empty() ? wrong : window.toString().toStdString() + " from " + before.toString().toStdString() + ": " + wrong;
+}
+
+/** Where `place` puts a window at `window` on `area`, moved onto the area if it is too small for that. */
+juce::Point<int> startingPlace (juce::Point<int> (*place) (juce::Rectangle<int>, juce::Rectangle<int>),
+                                juce::Rectangle<int> area, juce::Rectangle<int> window)
+{
+    return standalone::placeInWorkArea (window.withPosition (place (area, window)), area).getPosition();
+}
+
+TEST_F (MainWindowTest, ADragOfTheCornerOrTheEdgesChangesOnlyTheSizeAndStopsAtTheWorkArea)
+{
+    const auto area = screen();
+
+    // Where the window stands at 70 % or 100 % before the drag.
+    struct Start
+    {
+        const char* name;
+        juce::Point<int> (*place) (juce::Rectangle<int> area, juce::Rectangle<int> window);
+    };
+    const Start starts[] = {
+        { "at (412, 86)", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getTopLeft() + juce::Point<int> (412, 86); } },
+        { "at the top-left", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getTopLeft(); } },
+        { "in the middle", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) { return w.withCentre (a.getCentre()).getPosition(); } },
+        { "near the right, high", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) {
+              return juce::Point<int> (a.getRight() - w.getWidth() - 30, a.getY() + 20); } },
+        { "near the bottom, left", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) {
+              return juce::Point<int> (a.getX() + 20, a.getBottom() - w.getHeight() - 30); } },
+        { "10 from the bottom-right corner", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) {
+              return a.getBottomRight() - juce::Point<int> (w.getWidth() + 10, w.getHeight() + 10); } },
+    };
+
+    // Where the bottom-right corner is dragged to: past the right edge only, past the bottom only,
+    // just past the screen's corner, and far past it.
+    struct Target
+    {
+        const char* name;
+        juce::Point<int> (*to) (juce::Rectangle<int> area, juce::Rectangle<int> window);
+    };
+    const Target targets[] = {
+        { "past the right", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) { return juce::Point<int> (a.getRight() + 40, w.getBottom()); } },
+        { "past the bottom", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) { return juce::Point<int> (w.getRight(), a.getBottom() + 40); } },
+        { "just past the corner", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getBottomRight() + juce::Point<int> (11, 7); } },
+        { "far past the corner", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getBottomRight() + juce::Point<int> (3000, 3000); } },
+    };
+
+    // The window's edges dragged 3000 out by its border, as the window's constrainer takes them.
+    const standalone::DraggedEdges edgeDrags[] = {
+        { false, false, true, true }, { false, false, false, true }, { false, false, true, false },
+        { true, true, false, false }, { true, false, false, false }, { false, true, false, false },
+    };
+
+    for (const char* scale : { "0.7", "1" })
+        for (const auto& start : starts)
+        {
+            // The editor's own corner, then the window's bottom-right corner, to each target.
+            for (const bool byEditor : { true, false })
+                for (const auto& target : targets)
+                {
+                    SCOPED_TRACE (std::string (scale) + ", " + start.name + ", " + (byEditor ? "the editor's" : "the window's")
+                                  + " corner " + target.name);
+                    storeScale (scale);
+                    standalone::MainWindow window (*holder);
+                    window.setVisible (true);
+                    window.setTopLeftPosition (startingPlace (start.place, area, window.getBounds()));
+                    auto* editor = instrumentEditor (*holder);
+                    ASSERT_NE (editor, nullptr);
+                    const auto before = window.getBounds();
+                    ASSERT_EQ (offTheWorkArea (before, area), "");
+
+                    const auto to = target.to (area, before);
+                    if (byEditor)
+                    {
+                        const auto corner = editor->getScreenBounds().getBottomRight();
+                        dragCorner (*editor, to.x - corner.x, to.y - corner.y);
+                    }
+                    else
+                    {
+                        window.getConstrainer()->setBoundsForComponent (&window, before.withRight (to.x).withBottom (to.y),
+                                                                        false, false, true, true);
+                    }
+
+                    EXPECT_EQ (window.getPosition(), before.getPosition());
+                    EXPECT_EQ (wrongDrag (before, window.getBounds(), area, { false, false, true, true }, editor->getWidth()), "");
+                    EXPECT_EQ (editor->getHeight(), (int) std::lround (editor->getWidth() * 0.64));
+                }
+
+            for (const auto& edges : edgeDrags)
+            {
+                SCOPED_TRACE (std::string (scale) + ", " + start.name + ", the window's edges" + (edges.top ? " top" : "")
+                              + (edges.left ? " left" : "") + (edges.bottom ? " bottom" : "") + (edges.right ? " right" : ""));
+                storeScale (scale);
+                standalone::MainWindow window (*holder);
+                window.setVisible (true);
+                window.setTopLeftPosition (startingPlace (start.place, area, window.getBounds()));
+                auto* editor = instrumentEditor (*holder);
+                ASSERT_NE (editor, nullptr);
+                const auto before = window.getBounds();
+
+                const auto dragged = before.withLeft (before.getX() - (edges.left ? 3000 : 0))
+                                         .withTop (before.getY() - (edges.top ? 3000 : 0))
+                                         .withRight (before.getRight() + (edges.right ? 3000 : 0))
+                                         .withBottom (before.getBottom() + (edges.bottom ? 3000 : 0));
+                window.getConstrainer()->setBoundsForComponent (&window, dragged, edges.top, edges.left, edges.bottom, edges.right);
+                EXPECT_EQ (wrongDrag (before, window.getBounds(), area, edges, editor->getWidth()), "");
+                EXPECT_EQ (window.getContentComponent()->getWidth(), editor->getWidth()) << "the window follows the editor";
+            }
+        }
+}
+TEST_F (MainWindowTest, AWindowMovedPartlyOffTheWorkAreaIsNotShrunkByACornerDragOutward)
+{
+    // At 100 %, hanging 200 past the work area's right (as a window manager lets a window be moved).
     const auto area = screen();
 
     struct Row
     {
         const char* name;
-        juce::Point<int> (*start) (juce::Rectangle<int> area, juce::Rectangle<int> window);
-        bool top, left, bottom, right;
+        int dx, dy;
+        int width;
     };
 
-    // Each edge dragged 3000 out, as the window's border resizer does.
-    for (const auto& row : {
-             Row { "the bottom-right corner, from the top-left", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getTopLeft(); },
-                   false, false, true, true },
-             Row { "the top-left corner, from the top-left", [] (juce::Rectangle<int> a, juce::Rectangle<int>) { return a.getTopLeft(); },
-                   true, true, false, false },
-             Row { "the top-left corner, from the bottom-right", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) {
-                       return a.getBottomRight() - juce::Point<int> (w.getWidth(), w.getHeight()); }, true, true, false, false },
-             Row { "the right edge, from the middle", [] (juce::Rectangle<int> a, juce::Rectangle<int> w) { return w.withCentre (a.getCentre()).getPosition(); },
-                   false, false, false, true },
-         })
+    for (const auto& row : { Row { "outward: the size stays", 50, 50, 1000 }, Row { "inward: it shrinks", -100, -64, 900 } })
     {
         SCOPED_TRACE (row.name);
+        editorSettingsFile().deleteFile();
         standalone::MainWindow window (*holder);
         window.setVisible (true);
-        window.setTopLeftPosition (row.start (area, window.getBounds()));
+        window.setTopLeftPosition (area.getRight() - window.getWidth() + 200, area.getY() + 20);
         auto* editor = instrumentEditor (*holder);
         ASSERT_NE (editor, nullptr);
+        ASSERT_EQ (editor->getWidth(), 1000);
 
-        const auto before = window.getBounds();
-        const auto dragged = before.withLeft (before.getX() - (row.left ? 3000 : 0))
-                                 .withTop (before.getY() - (row.top ? 3000 : 0))
-                                 .withRight (before.getRight() + (row.right ? 3000 : 0))
-                                 .withBottom (before.getBottom() + (row.bottom ? 3000 : 0));
-        window.getConstrainer()->setBoundsForComponent (&window, dragged, row.top, row.left, row.bottom, row.right);
-        EXPECT_EQ (editor->getWidth(), keld::tarn::settings::widestFitting (window.room()));
-        EXPECT_EQ (offTheWorkArea (window.getBounds(), area), "");
+        dragCorner (*editor, row.dx, row.dy);
+        EXPECT_EQ (editor->getWidth(), row.width);
     }
 }
 } // namespace

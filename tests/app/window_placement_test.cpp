@@ -1,7 +1,8 @@
 // Where the application's window goes: on the screen it is on, its title bar and header always on
-// that screen's work area. First the placement itself, case by case; then the real application on
-// screens of its own from 1280 x 720 to 1920 x 1080, with a stored size larger than each, and
-// starting again from every kind of stored position.
+// that screen's work area. First the placement itself, case by case, and how far a drag of the
+// window's corner or edges may reach; then the real application on screens of its own from
+// 1280 x 720 to 1920 x 1080, with a stored size larger than each, starting again from every kind of
+// stored position, and with the editor's corner dragged past the screen's edges by the pointer.
 #include "AppProcess.h"
 
 #include "editor/EditorSettings.h"
@@ -93,6 +94,51 @@ TEST (WindowPlacement, GoesToTheWorkAreaOfTheScreenItIsOn)
 
     EXPECT_EQ (screenOf ({ 10, 10, 100, 100 }, {}), -1);
     EXPECT_EQ (placeOnItsScreen ({ 10, 10, 100, 100 }, {}), Box (10, 10, 100, 100)) << "no screens: left as it is";
+}
+
+TEST (WindowPlacement, ADragReachesFromTheEdgesThatStayToTheWorkAreaBeyondTheDraggedOnes)
+{
+    using keld::standalone::dragReach;
+    using Edges = keld::standalone::DraggedEdges;
+    const Edges corner { false, false, true, true }, rightEdge { false, false, false, true },
+        bottomEdge { false, false, true, false }, topLeft { true, true, false, false }, none {};
+
+    struct Row
+    {
+        const char* name;
+        Box work, window;
+        Edges edges;
+        bool keepsShape;
+        Box reach;
+    };
+
+    // 1920 x 1080 whole; 1920 x 1050 under a panel of 30; a small 1024 x 600 screen to the right
+    // of another, its top 100 higher.
+    const Box full (0, 0, 1920, 1080), panel (0, 30, 1920, 1050), small (1920, -100, 1024, 600);
+    for (const auto& row : {
+             Row { "the corner: from the top-left to the work area's corner", full, { 412, 86, 708, 482 }, corner, true,
+                   { 412, 86, 1508, 994 } },
+             Row { "the corner under a panel", panel, { 412, 86, 708, 482 }, corner, true, { 412, 86, 1508, 994 } },
+             Row { "the corner on a small screen", small, { 2000, -50, 708, 482 }, corner, true, { 2000, -50, 944, 550 } },
+             Row { "the corner of a window touching the work area's corner", small, { 2236, 18, 708, 482 }, corner, true,
+                   { 2236, 18, 708, 482 } },
+             Row { "the corner of a window hanging past the right", full, { 1500, 100, 708, 482 }, corner, true,
+                   { 1500, 100, 420, 980 } },
+             Row { "the top-left corner: from the work area's corner to the bottom-right", panel, { 412, 86, 708, 482 },
+                   topLeft, true, { 0, 30, 1120, 538 } },
+             Row { "the right edge, keeping the shape: the top stays, the bottom may go down", full,
+                   { 412, 86, 708, 482 }, rightEdge, true, { 412, 86, 1508, 994 } },
+             Row { "the bottom edge, keeping the shape: the left stays, the right may go right", small,
+                   { 2000, -50, 708, 482 }, bottomEdge, true, { 2000, -50, 944, 550 } },
+             Row { "the top edge, keeping the shape: the bottom and the left stay", panel, { 412, 86, 708, 482 },
+                   { true, false, false, false }, true, { 412, 30, 1508, 538 } },
+             Row { "the right edge, not keeping the shape: the height stays", full, { 412, 86, 708, 482 }, rightEdge,
+                   false, { 412, 86, 1508, 482 } },
+             Row { "nothing dragged: the whole work area", panel, { 412, 86, 708, 482 }, none, true, panel },
+         })
+    {
+        EXPECT_EQ (dragReach (row.window, row.work, row.edges, row.keepsShape), row.reach) << row.name;
+    }
 }
 
 //==============================================================================
@@ -288,6 +334,103 @@ TEST (WindowPlacement, AStoredSizeTooLargeOpensAtTheLargestThatFitsEachScreenAnd
         EXPECT_EQ (app.offScreen(), "");
         ASSERT_TRUE (app.quit()) << app.errors();
         EXPECT_EQ (storedPosition (home), row.expected) << "stored as it stood";
+    }
+
+    std::error_code ignored;
+    fs::remove_all (home, ignored);
+}
+/** Drags with the pointer of `display` (xdotool) from `from` to `to`, in steps, as a hand does. */
+bool dragPointer (const std::string& display, const fs::path& home, juce::Point<int> from, juce::Point<int> to)
+{
+    std::vector<std::string> command { "/usr/bin/xdotool", "mousemove", std::to_string (from.x), std::to_string (from.y),
+                                       "sleep", "0.2", "mousedown", "1" };
+    for (int k = 1; k <= 20; ++k)
+    {
+        const auto p = from + (to - from) * k / 20;
+        command.insert (command.end(), { "sleep", "0.03", "mousemove", std::to_string (p.x), std::to_string (p.y) });
+    }
+    command.insert (command.end(), { "sleep", "0.2", "mouseup", "1" });
+
+    const auto pid = spawnWith (command, environmentWith ({ "DISPLAY=" }, { "DISPLAY=" + display }), home / "xdotool.txt");
+    const auto ended = pid > 0 ? waitFor (pid, 30s) : Exit {};
+    return ended.exited && WIFEXITED (ended.status) && WEXITSTATUS (ended.status) == 0;
+}
+
+TEST (WindowPlacement, TheEditorsCornerDraggedPastTheScreensEdgesLeavesTheWindowWhereItIs)
+{
+    if (access ("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "needs xdotool";
+
+    const auto home = freshHome();
+    fs::create_directories (editorSettings (home).parent_path());
+
+    struct Target
+    {
+        const char* name;
+        juce::Point<int> (*to) (Box screen, Box editor);
+    };
+
+    // The pointer stops at the screen's last pixel; the corner, held a little inside, would go past.
+    const Target targets[] = {
+        { "past the right edge", [] (Box s, Box e) { return juce::Point<int> (s.getRight() - 1, e.getBottom() + 40); } },
+        { "past the bottom edge", [] (Box s, Box e) { return juce::Point<int> (e.getRight() + 40, s.getBottom() - 1); } },
+        { "past the screen's corner", [] (Box s, Box) { return s.getBottomRight() - juce::Point<int> (1, 1); } },
+    };
+
+    for (const auto& [width, height] : { std::pair (1920, 1080), std::pair (1280, 720) })
+    {
+        const Box screen (width, height);
+        BareServer server (std::to_string (width) + "x" + std::to_string (height) + "x24");
+        if (server.display().empty())
+            GTEST_SKIP() << "needs Xvfb";
+        XLook look (server.display());
+        ASSERT_TRUE (look.connected()) << server.display();
+
+        for (const auto& target : targets)
+        {
+            SCOPED_TRACE (screen.toString() + ", " + target.name);
+
+            // The window at 70 % at (412, 86).
+            std::ofstream (editorSettings (home)) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                                     "  <VALUE name=\"scale\" val=\"0.7\"/>\n</PROPERTIES>\n";
+            if (! fs::exists (frameSettings (home)))
+            {
+                fs::create_directories (frameSettings (home).parent_path());
+                std::ofstream (frameSettings (home)) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n</PROPERTIES>\n";
+            }
+            storePosition (home, juce::Point<int> (412, 86));
+            WindowedApp app (home, server, look, screen);
+            ASSERT_TRUE (app.cameUp()) << app.errors();
+            const auto before = app.windowBounds();
+            const auto editorBefore = app.control ("editor").value_or (Box());
+            ASSERT_EQ (before.getPosition(), juce::Point<int> (412, 86));
+            ASSERT_EQ (editorBefore.getWidth(), 700);
+
+            const auto grip = editorBefore.getBottomRight() - juce::Point<int> (4, 4);
+            ASSERT_TRUE (dragPointer (server.display(), home, grip, target.to (screen, editorBefore)));
+
+            // Until the window stands where the editor in it does, at the editor's new size.
+            const auto settled = [&]
+            {
+                const auto window = app.windowBounds();
+                const auto editor = app.control ("editor").value_or (Box());
+                return editor.getWidth() != editorBefore.getWidth()
+                    && editor.getPosition() - window.getPosition() == editorBefore.getPosition() - before.getPosition()
+                    && window.getWidth() - editor.getWidth() == before.getWidth() - editorBefore.getWidth()
+                    && window.getHeight() - editor.getHeight() == before.getHeight() - editorBefore.getHeight();
+            };
+            for (int i = 0; i < 100 && ! settled(); ++i)
+                std::this_thread::sleep_for (100ms);
+            ASSERT_TRUE (settled()) << app.windowBounds().toString() << ", the editor " << app.control ("editor").value_or (Box()).toString();
+
+            const auto after = app.windowBounds();
+            EXPECT_EQ (after.getPosition(), before.getPosition()) << "the window grew to " << after.toString();
+            EXPECT_GT (after.getWidth(), before.getWidth());
+            EXPECT_EQ (app.offScreen(), "");
+            EXPECT_TRUE (after.getRight() == screen.getRight() || after.getBottom() == screen.getBottom())
+                << after.toString() << " stops at the screen's edge";
+            ASSERT_TRUE (app.quit()) << app.errors();
+        }
     }
 
     std::error_code ignored;
