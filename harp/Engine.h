@@ -443,8 +443,10 @@ public:
 
     // Take: armed by the message thread, followed once per block; its events are stamped on the
     // take's own clock, never on the run's beats, which start again with every run.
+    // The switch is read once a block, as the block begins (TakeSwitch).
     std::atomic<bool> takeArmed { false };
     bool takeActive = false;
+    TakeSwitch takeSwitch;
     TakeFifo takeFifo;
     TakeClock takeClock;
 
