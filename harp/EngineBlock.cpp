@@ -148,8 +148,8 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     // 5. Transport.
     followTransport (values, playhead);
 
-    // 6. Take: the switch follows the message thread's as the block began; a new take begins with a
-    //    tempo marker at the beat of this block's first sample, where the take's clock starts;
+    // 6. Take: the switch follows the message thread's as the block began; a new take begins with
+    //    a tempo marker at the beat of this block's first sample, where the take's clock starts;
     //    a later block marks a new tempo there too.
     if (followTakeSwitch (takeSwitch, takeActive))
     {

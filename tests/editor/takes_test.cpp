@@ -368,8 +368,9 @@ TEST_F (Takes, LostTempoChangesAreReportedAndTheFileStillOpens)
         const auto next = [&] (bool marker)
         {
             const int note = 60 + notes / 2 % 12;
-            const auto e = marker ? TakeEvent::tempoMarker (beat, bpm)
-                                  : (notes++ % 2 == 0 ? TakeEvent::noteOn (beat, note, 100, 1) : TakeEvent::noteOff (beat, note, 1));
+            auto e = TakeEvent::tempoMarker (beat, bpm);
+            if (! marker)
+                e = notes++ % 2 == 0 ? TakeEvent::noteOn (beat, note, 100, 1) : TakeEvent::noteOff (beat, note, 1);
             beat += 0.125;
             bpm = std::max (60.0f, bpm - 0.01f);
             ++pushed;
@@ -391,7 +392,8 @@ TEST_F (Takes, LostTempoChangesAreReportedAndTheFileStillOpens)
         editor.toggleTake();
 
         EXPECT_TRUE (editor.statusText.startsWith ("TAKE  |  INIT 120BPM ")) << editor.statusText;
-        EXPECT_TRUE (editor.statusText.endsWith (juce::String ("  |  SAVED IN TAKES  |  DRAG IT OUT") + c.said)) << editor.statusText;
+        const auto said = juce::String ("  |  SAVED IN TAKES  |  DRAG IT OUT") + c.said;
+        EXPECT_TRUE (editor.statusText.endsWith (said)) << editor.statusText;
 
         juce::MemoryBlock written;
         ASSERT_TRUE (juce::File (processor().lastTakePath).loadFileAsData (written));

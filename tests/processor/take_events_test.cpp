@@ -96,7 +96,8 @@ TEST_F (TakeEvents, DrainTakesEverythingInOrderAndAFullQueueDropsTheRest)
     // 20000 pushes between two drains, a tempo marker among every hundred: the first 16383 wait,
     // the rest are lost and counted, the markers among them too.
     for (int i = 0; i < 20000; ++i)
-        tower().push (i % 100 == 99 ? TakeEvent::tempoMarker ((double) i, 120.0f) : TakeEvent::noteOn ((double) i, i % 128, 1 + i % 127, 1));
+        tower().push (i % 100 == 99 ? TakeEvent::tempoMarker ((double) i, 120.0f)
+                                    : TakeEvent::noteOn ((double) i, i % 128, 1 + i % 127, 1));
     proc->drainTake();
 
     ASSERT_EQ (proc->takeEvents.size(), 16383u);

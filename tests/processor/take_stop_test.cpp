@@ -47,6 +47,8 @@ bool waitUntil (const std::function<bool()>& done)
     return true;
 }
 
+bool isMarker (const TakeEvent& e) { return e.isTempoMarker(); }
+
 /** A note event as a block wrote it: its processor sample. */
 struct Played
 {
@@ -54,7 +56,10 @@ struct Played
     int note, channel;
     bool on;
 
-    bool operator== (const Played& o) const { return std::tie (sample, note, channel, on) == std::tie (o.sample, o.note, o.channel, o.on); }
+    bool operator== (const Played& o) const
+    {
+        return std::tie (sample, note, channel, on) == std::tie (o.sample, o.note, o.channel, o.on);
+    }
 
     friend void PrintTo (const Played& p, std::ostream* out)
     {
@@ -141,7 +146,7 @@ protected:
     std::vector<Played> takenInTheHeldBlock() const
     {
         const auto& events = proc->takeEvents;
-        const auto marker = std::find_if (events.begin(), events.end(), [] (const TakeEvent& e) { return e.isTempoMarker(); });
+        const auto marker = std::find_if (events.begin(), events.end(), isMarker);
         EXPECT_NE (marker, events.end());
         if (marker == events.end())
             return {};
@@ -206,7 +211,7 @@ TEST_F (TakeStop, WaitsForTheBlockInProgressAndKeepsItsNoteEnds)
     // end of the bar in its place.
     const auto seq = keld::test::readTake (take::fileBytes (proc->takeEvents, proc->takeTempo));
     EXPECT_EQ (keld::test::noteFaults (seq), std::vector<juce::String> {});
-    const auto& first = *std::find_if (proc->takeEvents.begin(), proc->takeEvents.end(), [] (const TakeEvent& e) { return e.isTempoMarker(); });
+    const auto& first = *std::find_if (proc->takeEvents.begin(), proc->takeEvents.end(), isMarker);
     const double barStart = take::spanOf (proc->takeEvents).barStart;
     for (const auto& p : written)
     {
@@ -214,7 +219,7 @@ TEST_F (TakeStop, WaitsForTheBlockInProgressAndKeepsItsNoteEnds)
             continue;
         const double beat = first.beat + (double) (p.sample - takeFrom * blockSize) / samplesPerBeat;
         const double tick = std::round ((beat - barStart) * take::ticksPerBeat);
-        const bool inFile = std::any_of (seq.begin(), seq.end(), [&] (const juce::MidiMessageSequence::MidiEventHolder* held)
+        const bool inFile = std::any_of (seq.begin(), seq.end(), [&] (const auto* held)
         {
             const auto& m = held->message;
             return m.isNoteOff() && m.getNoteNumber() == p.note && m.getChannel() == p.channel && m.getTimeStamp() == tick;
