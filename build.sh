@@ -40,12 +40,13 @@ install_missing_packages() {
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 # What ./build.sh tsan builds and runs: the soak tests and every test in which two threads meet
-# (the pending slot, the take queue, the view snapshots, the processor's timer and the processor
-# played on an audio thread while the message thread edits), and the test of the heap-call counter,
-# which counts through the sanitizer's hooks there. Only these, so that CI's two cores compile
-# JUCE under the sanitizer once and little else.
-tsan_tests=(core_allocation_counter_test core_pending_slot_test processor_take_queue_test processor_view_snapshot_test
-            processor_processor_frame_test processor_threads_test tower_soak_test processor_processor_soak_test)
+# (the pending slot, the take queue, the end of a take while a block is in progress, the view
+# snapshots, the processor's timer and the processor played on an audio thread while the message
+# thread edits), and the test of the heap-call counter, which counts through the sanitizer's hooks
+# there. Only these, so that CI's two cores compile JUCE under the sanitizer once and little else.
+tsan_tests=(core_allocation_counter_test core_pending_slot_test processor_take_queue_test processor_take_stop_test
+            processor_view_snapshot_test processor_processor_frame_test processor_threads_test tower_soak_test
+            processor_processor_soak_test)
 
 install_typefaces() {
     local saira="node_modules/@expo-google-fonts/saira-condensed/600SemiBold/SairaCondensed_600SemiBold.ttf"

@@ -74,13 +74,21 @@ public:
     TakeFifo (const TakeFifo&) = delete;
     TakeFifo& operator= (const TakeFifo&) = delete;
 
+    /** What a full queue dropped: every event, and the tempo markers among them. */
+    struct Dropped
+    {
+        int events = 0;
+        int markers = 0;
+    };
+
     /** Writer side (audio thread). Copies the event into the next free slot and then publishes
-        it; drops it when the queue is full, and counts it. Never waits, never allocates. */
+        it; drops it when the queue is full, and counts it (a tempo marker as a marker). Never
+        waits, never allocates. */
     bool push (const TakeEvent& event) noexcept
     {
         if (fifo.getFreeSpace() < 1)
         {
-            dropped.fetch_add (1, std::memory_order_relaxed);
+            (event.isTempoMarker() ? droppedMarkers : droppedNotes).fetch_add (1, std::memory_order_relaxed);
             return false;
         }
 
@@ -117,8 +125,14 @@ public:
         return n;
     }
 
-    /** Reader side. How many events were dropped for a full queue since the last call. */
-    int collectDropped() noexcept { return dropped.exchange (0, std::memory_order_relaxed); }
+    /** Reader side. What was dropped for a full queue since the last call: each drop is told
+        once. */
+    Dropped collectDropped() noexcept
+    {
+        const int markers = droppedMarkers.exchange (0, std::memory_order_relaxed);
+        const int notes = droppedNotes.exchange (0, std::memory_order_relaxed);
+        return { notes + markers, markers };
+    }
 
     int getNumReady() const noexcept { return fifo.getNumReady(); }
     int getFreeSpace() const noexcept { return fifo.getFreeSpace(); }
@@ -126,7 +140,8 @@ public:
 private:
     std::array<TakeEvent, (size_t) capacity> slots {};
     juce::AbstractFifo fifo { capacity };
-    std::atomic<int> dropped { 0 };
+    std::atomic<int> droppedNotes { 0 };
+    std::atomic<int> droppedMarkers { 0 };
 };
 
 /** The time line a take is stamped on, the same for both engines and every mode: the processor's
@@ -169,16 +184,49 @@ struct TakeClock
     double beatAt (std::int64_t offset) const noexcept { return line.beatAt (blockSample + offset); }
 };
 
-/** Once per block: brings the engine's own switch in line with the message thread's.
-    Returns true in the one block in which recording has just turned on, when the engine pushes
-    its tempo marker. */
-inline bool followTakeSwitch (const std::atomic<bool>& armed, bool& active) noexcept
+/** The take switch as the audio thread holds it for one block: the message thread's takeArmed,
+    read once as the block begins, before anything is pushed, and kept to the block's end. A take
+    switched off while a block runs so gets all of that block, and a block that begins after the
+    switch-off pushes nothing more for it (KeldTarnProcessor::stopTake waits for the blocks begun
+    before its switch-off, and only for those). The processor reads it at the start of its block,
+    ahead of the note-offs it has the engines send before their shares; an engine run on its own
+    reads it at the start of its share. Plain data; audio thread. */
+struct TakeSwitch
 {
-    const bool want = armed.load (std::memory_order_acquire);
-    if (want == active)
+    bool armed = false;     // takeArmed as the block in progress read it
+    bool readAhead = false; // the processor read it for the engine's share to come
+
+    /** The start of a block, before anything is pushed: reads takeArmed for the whole block (in
+        the single order of all threads' sequentially consistent operations, which the
+        processor's count of blocks begun and stopTake's switch-off take part in); a take switched
+        off ends here. */
+    void read (const std::atomic<bool>& takeArmed, bool& takeActive) noexcept
+    {
+        armed = takeArmed.load (std::memory_order_seq_cst);
+        if (! armed)
+            takeActive = false;
+        readAhead = true;
+    }
+
+    /** The start of the engine's share: keeps what the processor read as the block began, or,
+        when nobody did, reads it now. */
+    void enterShare (const std::atomic<bool>& takeArmed, bool& takeActive) noexcept
+    {
+        if (! readAhead)
+            read (takeArmed, takeActive);
+        readAhead = false;
+    }
+};
+
+/** Once per block, in the engine's share: brings the engine's own switch in line with the block's
+    reading. Returns true in the one block in which recording has just turned on, when the engine
+    pushes its tempo marker. */
+inline bool followTakeSwitch (const TakeSwitch& reading, bool& active) noexcept
+{
+    if (reading.armed == active)
         return false;
-    active = want;
-    return want;
+    active = reading.armed;
+    return active;
 }
 
 /** Every block of a take after its first, once its tempo is known: the take's clock follows it,
@@ -199,4 +247,5 @@ namespace keld::tarn
 using keld::TakeClock;
 using keld::TakeEvent;
 using keld::TakeFifo;
+using keld::TakeSwitch;
 } // namespace keld::tarn

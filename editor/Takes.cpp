@@ -22,6 +22,7 @@ juce::String startTake (KeldTarnProcessor& p, int instrument)
     p.takeEvents.clear();
     p.takeEvents.reserve (8192);
     p.takeDropped = 0;
+    p.takeDroppedMarkers = 0;
     p.takeRunning = true;
     p.takeFromHarp = instrument != keld::tarn::instrumentTower;
     (p.takeFromHarp ? p.harpEngine.takeArmed : p.towerEngine.takeArmed).exchange (true);
@@ -50,12 +51,24 @@ juce::String writeTake (KeldTarnProcessor& p)
     return "TAKE  |  NOT SAVED  |  " + name.toUpperCase() + " CANNOT BE WRITTEN IN TAKES";
 }
 
-/** What the recorded engine's full queue dropped, said after the take's status; nothing when none. */
-juce::String lostEvents (int dropped)
+/** What the recorded engine's full queue dropped (`dropped` events, `markers` of them tempo
+    markers), said after the take's status; nothing when none. A lost marker is a tempo change the
+    file does not make: the notes after it play at the tempo before it. */
+juce::String lostEvents (int dropped, int markers)
 {
-    if (dropped <= 0)
+    const auto counted = [] (int n, const char* one, const char* many)
+    {
+        return juce::String (n) + (n == 1 ? one : many);
+    };
+    const int notes = dropped - markers;
+    if (notes <= 0 && markers <= 0)
         return {};
-    return "  |  " + juce::String (dropped) + (dropped == 1 ? " NOTE EVENT LOST" : " NOTE EVENTS LOST");
+    if (markers <= 0)
+        return "  |  " + counted (notes, " NOTE EVENT LOST", " NOTE EVENTS LOST");
+    if (notes <= 0)
+        return "  |  " + counted (markers, " TEMPO CHANGE LOST", " TEMPO CHANGES LOST");
+    return "  |  " + counted (notes, " NOTE EVENT", " NOTE EVENTS") + " AND "
+           + counted (markers, " TEMPO CHANGE LOST", " TEMPO CHANGES LOST");
 }
 } // namespace
 
@@ -69,7 +82,7 @@ void KeldTarnEditor::toggleTake()
     }
 
     p.stopTake();
-    showStatus (writeTake (p) + lostEvents (p.takeDropped));
+    showStatus (writeTake (p) + lostEvents (p.takeDropped, p.takeDroppedMarkers));
 
     // The new take may carry the name of one deleted since: the chips look at once rather than
     // at their next once-a-second look.

@@ -441,10 +441,12 @@ public:
     Lanes lanes;
     PendingSlot<Lanes> pendingLanes;
 
-    // Take: armed by the message thread, followed once per block; its events are stamped on the
-    // take's own clock, never on the run's beats, which start again with every run.
+    // Take: armed by the message thread, read once per block as the block begins (TakeSwitch);
+    // its events are stamped on the take's own clock, never on the run's beats, which start again
+    // with every run.
     std::atomic<bool> takeArmed { false };
     bool takeActive = false;
+    TakeSwitch takeSwitch;
     TakeFifo takeFifo;
     TakeClock takeClock;
 

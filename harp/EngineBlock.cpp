@@ -121,6 +121,9 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
 {
     const int n = std::max (0, numSamples);
 
+    // The take switch as this block sees it, before anything is pushed (step 6 follows it).
+    takeSwitch.enterShare (takeArmed, takeActive);
+
     // 1. New lanes from the message thread, taken only by a single try of the lock.
     pendingLanes.tryTake (lanes);
     takeClock.enterBlock (playhead.sample);
@@ -145,10 +148,10 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     // 5. Transport.
     followTransport (values, playhead);
 
-    // 6. Take: the switch follows the message thread's at block starts; a new take begins with a
-    //    tempo marker at the beat of this block's first sample, where the take's clock starts;
+    // 6. Take: the switch follows the message thread's as the block began; a new take begins with
+    //    a tempo marker at the beat of this block's first sample, where the take's clock starts;
     //    a later block marks a new tempo there too.
-    if (followTakeSwitch (takeArmed, takeActive))
+    if (followTakeSwitch (takeSwitch, takeActive))
     {
         const double beat = running ? blockStartBeat - (double) blockStartSample / samplesPerBeat : 0.0;
         takeClock.start (beat, samplesPerBeat);

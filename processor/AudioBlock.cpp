@@ -1,10 +1,12 @@
 // The processor's audio block: the main road from held keys to rung and played notes.
 //
-// Once per block, in this order: the MIDI filter, the MIDI-learn pass, the parameter copy (one
-// tempo for both instruments, with what the learn pass moved), the playhead, silent audio, the
-// change of instrument (the note-offs of the instrument that was left), the tower's share, the
-// harp's share and the hand-over of the last engine's output as the block's MIDI. Nothing here allocates, waits or throws: the buffers
-// are sized in prepareToPlay and exchanged rather than copied where the data allows.
+// Once per block, in this order: the count of blocks begun and the take switches, the MIDI
+// filter, the MIDI-learn pass, the parameter copy (one tempo for both instruments, with what the
+// learn pass moved), the playhead, silent audio, the change of instrument (the note-offs of the
+// instrument that was left), the tower's share, the harp's share, the hand-over of the last
+// engine's output as the block's MIDI and the count of blocks ended. Nothing here allocates,
+// waits or throws: the buffers are sized in prepareToPlay and exchanged rather than copied where
+// the data allows.
 
 #include "processor/PluginProcessor.h"
 
@@ -109,6 +111,22 @@ void KeldTarnProcessor::enterTakeClocks() noexcept
     harpEngine.takeClock.enterBlock (samplesDone);
 }
 
+void KeldTarnProcessor::beginBlock() noexcept
+{
+    // Counted before the switches are read, and both in the one order of sequentially consistent
+    // operations that stopTake's switch-off and its read of the count take part in: a block that
+    // reads a take's switch on is a block stopTake counts and waits for.
+    blocksBegun.fetch_add (1, std::memory_order_seq_cst);
+    towerEngine.takeSwitch.read (towerEngine.takeArmed, towerEngine.takeActive);
+    harpEngine.takeSwitch.read (harpEngine.takeArmed, harpEngine.takeActive);
+}
+
+void KeldTarnProcessor::endBlock() noexcept
+{
+    // Published after every push of the block: stopTake, reading the count, finds them queued.
+    blocksEnded.store (blocksEnded.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
 void KeldTarnProcessor::copyParameterValues()
 {
     // A value a controller moved is the parameter's own until the message thread has handed it to
@@ -154,6 +172,9 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 {
     const int numSamples = buffer.getNumSamples();
 
+    // 0. Counted begun; the take switches hold for the whole block.
+    beginBlock();
+
     // 1. to 3. The listening channel and program changes, MIDI learn on what is left, and one
     //    copy of every parameter for the whole block, taken after the learn pass so that a
     //    controller's move plays from the block it came in; one tempo drives both instruments.
@@ -169,6 +190,9 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     // 5. No sound of its own.
     if (! buffer.hasBeenCleared())
         buffer.clear();
+
+    if (testPauseInBlock)
+        testPauseInBlock();
 
     // 6. The instrument that was left ends its notes; they leave after the new one's output.
     //    The tower also ends its notes when THE TOWER turns into TOWER INTO HARP: from then on
@@ -213,6 +237,9 @@ void KeldTarnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     // 9.
     midi.addEvents (sideBuffer, 0, -1, 0);
     samplesDone += numSamples;
+
+    // 10. Counted ended, after the last push.
+    endBlock();
 }
 
 void KeldTarnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -221,8 +248,10 @@ void KeldTarnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
         buffer.clear();
 
     // The incoming MIDI passes unchanged; every note either instrument was sounding ends.
+    beginBlock();
     enterTakeClocks();
     towerEngine.bypass (midi);
     harpEngine.standDown (midi);
     samplesDone += buffer.getNumSamples();
+    endBlock();
 }

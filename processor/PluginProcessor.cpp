@@ -214,9 +214,12 @@ void KeldTarnProcessor::drainQueue (keld::tarn::TakeFifo& fifo, bool record)
             takeEvents.insert (takeEvents.end(), buffer, buffer + n);
     }
 
-    const int dropped = fifo.collectDropped();
+    const auto dropped = fifo.collectDropped();
     if (record)
-        takeDropped += dropped;
+    {
+        takeDropped += dropped.events;
+        takeDroppedMarkers += dropped.markers;
+    }
 }
 
 void KeldTarnProcessor::drainTake()

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -141,8 +142,9 @@ public:
     bool redoStep();
 
     /** Moves waiting take events from both engines' queues into the take list as far as a take
-        is running, and adds what the recorded engine's queue dropped to `takeDropped`; everything
-        else they hold is thrown away. Message thread. */
+        is running, and adds what the recorded engine's queue dropped to `takeDropped` (its tempo
+        markers to `takeDroppedMarkers` too); everything else they hold is thrown away. Message
+        thread. */
     void drainTake();
 
     /** Shows a status text in the editor, when one is open. Message thread. */
@@ -210,9 +212,16 @@ public:
         "KELD_ROWANDEL". Message thread. */
     bool loadRowandelPreset (const juce::File& file);
 
-    /** Ends the running take: stops both engines recording, collects what they still hold, takes
-        the tempo from the first marker and sorts the events by beat (stably). Message thread. */
+    /** Ends the running take: stops both engines recording, waits until every block begun before
+        that has ended (blockWaitLimitMs at most), collects what the engines still hold, takes the
+        tempo from the first marker and sorts the events by beat (stably). Message thread. */
     void stopTake();
+
+    /** How long stopTake waits at most for the block in progress: far longer than a block that is
+        late (a loaded machine, a preempted audio thread), short enough not to seem a hang. A block
+        that has not ended by then is stuck; the notes it would have ended are closed at the end of
+        the take. */
+    static constexpr int blockWaitLimitMs = 500;
 
     /** Reads a MIDI clip (".mid", ".midi", ".smf") on the grid of the harp's RATE onto the NOTE,
         OCTAVE, VELOCITY and GATE lanes as one named undo step. Returns the status text; a file
@@ -253,6 +262,14 @@ public:
     /** Both engines' take clocks at this block's first sample. Audio thread. */
     void enterTakeClocks() noexcept;
 
+    /** The first thing a block does: counts itself begun, then reads both engines' take switches
+        for its whole length (keld::TakeSwitch), before anything can be pushed. Audio thread. */
+    void beginBlock() noexcept;
+
+    /** The last thing a block does, after everything it pushed: counts itself ended. Audio
+        thread. */
+    void endBlock() noexcept;
+
     /** The block's MIDI filter: keeps the events of the listening channel (and every system
         message), drops program changes when they are switched off. Audio thread. */
     void filterMidi (juce::MidiBuffer& midi);
@@ -280,6 +297,7 @@ public:
     std::vector<keld::tarn::TakeEvent> takeEvents;
     double takeTempo = keld::defaultTempo;
     int takeDropped = 0;                 // events of the running take its full queue had to drop
+    int takeDroppedMarkers = 0;          // the tempo markers among them
     juce::String lastTakePath;
 
     // Shared: the parameter tree (its values are atomics the block reads), the engines (each
@@ -294,6 +312,17 @@ public:
     keld::rowandel::Engine harpEngine;
     std::unique_ptr<keld::MidiMap> midiMap;
     MidiSettings midiSettings;
+
+    // Blocks begun and ended (processBlock and processBlockBypassed), each counted by the block
+    // alone; stopTake reads them to wait for the block in progress. Lock-free: the block never
+    // waits on them.
+    std::atomic<std::uint64_t> blocksBegun { 0 };
+    std::atomic<std::uint64_t> blocksEnded { 0 };
+
+    /** Tests only, null in the product: when set, processBlock calls it on the audio thread in
+        the middle of every block (its take switches read, nothing yet played), so that a test can
+        hold a block in progress. Set it before the blocks run. */
+    std::function<void()> testPauseInBlock;
 
     // Audio thread only (and the preparation, which never runs beside a block): the block's copy
     // of the values, its scratch buffers and the instrument it played last.

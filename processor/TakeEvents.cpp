@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace
@@ -66,8 +68,14 @@ void KeldTarnProcessor::stopTake()
     towerEngine.takeArmed.exchange (false);
     harpEngine.takeArmed.exchange (false);
 
-    // Let a block in progress on the audio thread finish its pushes before the last drain.
-    juce::Thread::sleep (30);
+    // A block that began before the switch-off read the switch on and pushes for the take to its
+    // end; one that begins after it pushes nothing more (keld::TakeSwitch). The last drain waits
+    // until the blocks counted begun here have ended: at once when no block is in progress (or
+    // the device has stopped calling), at most blockWaitLimitMs for a block that is stuck.
+    const auto begun = blocksBegun.load (std::memory_order_seq_cst);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (blockWaitLimitMs);
+    while (blocksEnded.load (std::memory_order_acquire) < begun && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for (std::chrono::microseconds (250));
 
     drainTake();
     takeRunning = false;

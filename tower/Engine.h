@@ -135,9 +135,10 @@ public:
     /** Take recording: the message thread's switch, the block's own copy of it, the queue of
         recorded events (this engine writes, the processor drains) and the clock they are stamped
         on (not the tower's beats, which stop and start again with the keys and follow a host's
-        jumps). */
+        jumps). The switch is read once a block, as the block begins (TakeSwitch). */
     std::atomic<bool> takeArmed { false };
     bool takeActive = false;
+    TakeSwitch takeSwitch;
     TakeFifo takeFifo;
     TakeClock takeClock;
 

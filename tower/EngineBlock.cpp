@@ -103,6 +103,9 @@ void Engine::prepare (double newSampleRate, int maximumBlockSize)
 void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, int numSamples,
                            const Playhead& playhead) noexcept
 {
+    // The take switch as this block sees it, before anything is pushed.
+    takeSwitch.enterShare (takeArmed, takeActive);
+
     // Material.
     takePendingMaterial();
     takeClock.enterBlock (playhead.sample);
@@ -144,7 +147,7 @@ void Engine::processBlock (const Values& values, const juce::MidiBuffer& input, 
     const BlockTime time = runClock (playhead);
 
     // Take markers: where the take's clock starts, and where its tempo changes.
-    if (followTakeSwitch (takeArmed, takeActive))
+    if (followTakeSwitch (takeSwitch, takeActive))
     {
         takeClock.start (time.start, samplesPerBeat);
         takeFifo.push (TakeEvent::tempoMarker (time.start, (float) tempo));

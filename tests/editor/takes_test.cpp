@@ -8,6 +8,8 @@
 #include "support/FileSizeLimit.h"
 #include "ui/UiHarness.h"
 
+#include <algorithm>
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -331,6 +333,83 @@ TEST_F (Takes, EventsTheQueueDroppedAreReported)
 
     recordTake (editor, oneBar());
     EXPECT_EQ (editor.statusText, savedStatus ("INIT 120BPM 1 BAR(2)"));
+}
+
+/** A host that ramps its tempo marks each block in the queue the notes share: tempo changes the
+    full queue dropped are reported with the lost note events (a file without them plays the notes
+    after each at the tempo before it), and the file written from what the queue held opens and
+    is whole. */
+TEST_F (Takes, LostTempoChangesAreReportedAndTheFileStillOpens)
+{
+    const struct
+    {
+        int notes, markers; // pushed after the queue is full
+        const char* said;
+    } cases[] {
+        { 0, 1, "  |  1 TEMPO CHANGE LOST" },
+        { 0, 40, "  |  40 TEMPO CHANGES LOST" },
+        { 1, 1, "  |  1 NOTE EVENT AND 1 TEMPO CHANGE LOST" },
+        { 2500, 300, "  |  2500 NOTE EVENTS AND 300 TEMPO CHANGES LOST" },
+        { 7, 0, "  |  7 NOTE EVENTS LOST" },
+    };
+
+    auto& editor = open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.said);
+        editor.toggleTake();
+        auto& queue = queueOf (false);
+
+        // A ramp from 120 down, marked every fourth event among notes that start and end, until
+        // the queue is full; then what it drops.
+        double beat = 0.0;
+        float bpm = 120.0f;
+        int pushed = 0, notes = 0;
+        const auto next = [&] (bool marker)
+        {
+            const int note = 60 + notes / 2 % 12;
+            auto e = TakeEvent::tempoMarker (beat, bpm);
+            if (! marker)
+                e = notes++ % 2 == 0 ? TakeEvent::noteOn (beat, note, 100, 1) : TakeEvent::noteOff (beat, note, 1);
+            beat += 0.125;
+            bpm = std::max (60.0f, bpm - 0.01f);
+            ++pushed;
+            return queue.push (e);
+        };
+        while (queue.getFreeSpace() > 0)
+            ASSERT_TRUE (next (pushed % 4 == 0));
+        for (int i = 0; i < std::max (c.notes, c.markers); ++i)
+        {
+            if (i < c.markers)
+            {
+                EXPECT_FALSE (next (true));
+            }
+            if (i < c.notes)
+            {
+                EXPECT_FALSE (next (false));
+            }
+        }
+        editor.toggleTake();
+
+        EXPECT_TRUE (editor.statusText.startsWith ("TAKE  |  INIT 120BPM ")) << editor.statusText;
+        const auto said = juce::String ("  |  SAVED IN TAKES  |  DRAG IT OUT") + c.said;
+        EXPECT_TRUE (editor.statusText.endsWith (said)) << editor.statusText;
+
+        juce::MemoryBlock written;
+        ASSERT_TRUE (juce::File (processor().lastTakePath).loadFileAsData (written));
+        int timeFormat = 0;
+        const auto seq = keld::test::readTake (written.getData(), written.getSize(), &timeFormat);
+        EXPECT_EQ (timeFormat, take::ticksPerBeat);
+        EXPECT_EQ (keld::test::noteFaults (seq), std::vector<juce::String> {});
+        int ons = 0, tempi = 0;
+        for (const auto* held : seq)
+        {
+            ons += held->message.isNoteOn() ? 1 : 0;
+            tempi += held->message.isTempoMetaEvent() ? 1 : 0;
+        }
+        EXPECT_GT (ons, 5000) << "the notes the queue held";
+        EXPECT_GT (tempi, 1000) << "the tempo changes it held";
+    }
 }
 
 TEST_F (Takes, BothTakeKeysToggleOneTake)

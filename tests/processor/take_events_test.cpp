@@ -93,14 +93,18 @@ TEST_F (TakeEvents, DrainTakesEverythingInOrderAndAFullQueueDropsTheRest)
 {
     startTake (false);
 
-    // 20000 pushes between two drains: the first 16383 wait, the rest are lost.
+    // 20000 pushes between two drains, a tempo marker among every hundred: the first 16383 wait,
+    // the rest are lost and counted, the markers among them too.
     for (int i = 0; i < 20000; ++i)
-        tower().push (TakeEvent::noteOn ((double) i, i % 128, 1 + i % 127, 1));
+        tower().push (i % 100 == 99 ? TakeEvent::tempoMarker ((double) i, 120.0f)
+                                    : TakeEvent::noteOn ((double) i, i % 128, 1 + i % 127, 1));
     proc->drainTake();
 
     ASSERT_EQ (proc->takeEvents.size(), 16383u);
     for (size_t i = 0; i < proc->takeEvents.size(); ++i)
         ASSERT_EQ (proc->takeEvents[i].beat, (double) i) << i;
+    EXPECT_EQ (proc->takeDropped, 20000 - 16383);
+    EXPECT_EQ (proc->takeDroppedMarkers, 37); // 16399, 16499 ... 19999
 
     // After the wrap the queue still hands events over in order, across several chunks.
     for (int i = 0; i < 1500; ++i)
@@ -156,7 +160,7 @@ TEST_F (TakeEvents, StopSortsAsAStableSortByBeatWhateverTheOrder)
     // Shapes the engines collect (in order; notes with their ends ahead; several voices woven
     // together) and any order at all, on a coarse grid so that many beats are equal.
     juce::Random random (3107);
-    for (int round = 0; round < 36; ++round) // each stop waits 30 ms for the audio thread
+    for (int round = 0; round < 36; ++round)
     {
         std::vector<TakeEvent> events;
         const int voices = round % 6;

@@ -59,12 +59,19 @@ TEST (TakeFifo, HoldsExactlyCapacityMinusOneAndDropsNewEventsWhenFull)
     EXPECT_EQ (q->getNumReady(), usable);
     EXPECT_EQ (q->getFreeSpace(), 0);
 
-    // Further pushes are dropped and leave what waits untouched.
+    // Further pushes are dropped and leave what waits untouched; the reader learns what was
+    // dropped, the tempo markers among it, once.
     for (int i = 0; i < 10; ++i)
         EXPECT_FALSE (q->push (TakeEvent::tempoMarker (999.0, 1.0f)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE (q->push (TakeEvent::noteOff (999.0, 60, 1)));
     EXPECT_EQ (q->getNumReady(), usable);
-    EXPECT_EQ (q->collectDropped(), 10) << "the reader learns what was dropped";
-    EXPECT_EQ (q->collectDropped(), 0) << "once";
+    const auto dropped = q->collectDropped();
+    EXPECT_EQ (dropped.events, 13);
+    EXPECT_EQ (dropped.markers, 10);
+    const auto again = q->collectDropped();
+    EXPECT_EQ (again.events, 0);
+    EXPECT_EQ (again.markers, 0);
 
     std::vector<TakeEvent> out ((size_t) usable + 10);
     const int n = q->read (out.data(), (int) out.size());
@@ -155,8 +162,10 @@ TEST (TakeSwitch, TurnsOnOnceAndAgainAfterASwitchOff)
 {
     std::atomic<bool> armed { false };
     bool active = false;
+    keld::TakeSwitch reading;
 
-    // Table of blocks: what the message thread armed, and whether the marker is due.
+    // Table of blocks of an engine run on its own: what the message thread armed, and whether
+    // the marker is due.
     struct Step { bool arm; bool markerDue; bool activeAfter; };
     const Step steps[] = {
         { false, false, false },
@@ -172,10 +181,43 @@ TEST (TakeSwitch, TurnsOnOnceAndAgainAfterASwitchOff)
     for (const auto& s : steps)
     {
         armed.store (s.arm);
-        EXPECT_EQ (keld::followTakeSwitch (armed, active), s.markerDue) << "block " << i;
+        reading.enterShare (armed, active);
+        EXPECT_EQ (keld::followTakeSwitch (reading, active), s.markerDue) << "block " << i;
         EXPECT_EQ (active, s.activeAfter) << "block " << i;
         ++i;
     }
+}
+
+/** The processor reads the switch as its block begins; a switch-off that comes later in the block
+    (the block was preempted, or runs long) leaves the block recording to its end, and the next
+    block begins with the take ended, before it can push anything. */
+TEST (TakeSwitch, HoldsForTheWholeBlockItWasReadIn)
+{
+    std::atomic<bool> armed { true };
+    bool active = false;
+    keld::TakeSwitch reading;
+
+    reading.read (armed, active);       // the processor's block begins
+    reading.enterShare (armed, active); // the engine's share
+    EXPECT_TRUE (keld::followTakeSwitch (reading, active)) << "the marker";
+
+    reading.read (armed, active);
+    armed.store (false);                // switched off while the block runs
+    EXPECT_TRUE (active);
+    reading.enterShare (armed, active);
+    EXPECT_FALSE (keld::followTakeSwitch (reading, active));
+    EXPECT_TRUE (active) << "the block records to its end";
+
+    reading.read (armed, active);       // the next block
+    EXPECT_FALSE (active) << "ended as the block begins, before its first push";
+    armed.store (true);                 // switched on again while it runs: from the next block
+    reading.enterShare (armed, active);
+    EXPECT_FALSE (keld::followTakeSwitch (reading, active));
+    EXPECT_FALSE (active);
+
+    reading.read (armed, active);
+    reading.enterShare (armed, active);
+    EXPECT_TRUE (keld::followTakeSwitch (reading, active));
 }
 
 TEST (TakeClock, CountsTheProcessorsSamplesFromTheTakesStartAtEachBlocksTempo)
