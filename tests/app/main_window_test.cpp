@@ -543,19 +543,26 @@ TEST_F (MainWindowTest, ADragOfTheCornerOrTheEdgesChangesOnlyTheSizeAndStopsAtTh
     for (const char* scale : { "0.7", "1" })
         for (const auto& start : starts)
         {
+            // A window at the start's place, at this scale.
+            const auto openWindow = [&]
+            {
+                storeScale (scale);
+                auto window = std::make_unique<standalone::MainWindow> (*holder);
+                window->setVisible (true);
+                window->setTopLeftPosition (startingPlace (start.place, area, window->getBounds()));
+                return window;
+            };
+
             // The editor's own corner, then the window's bottom-right corner, to each target.
             for (const bool byEditor : { true, false })
                 for (const auto& target : targets)
                 {
                     SCOPED_TRACE (std::string (scale) + ", " + start.name + ", " + (byEditor ? "the editor's" : "the window's")
                                   + " corner " + target.name);
-                    storeScale (scale);
-                    standalone::MainWindow window (*holder);
-                    window.setVisible (true);
-                    window.setTopLeftPosition (startingPlace (start.place, area, window.getBounds()));
+                    const auto window = openWindow();
                     auto* editor = instrumentEditor (*holder);
                     ASSERT_NE (editor, nullptr);
-                    const auto before = window.getBounds();
+                    const auto before = window->getBounds();
                     ASSERT_EQ (offTheWorkArea (before, area), "");
 
                     const auto to = target.to (area, before);
@@ -566,12 +573,12 @@ TEST_F (MainWindowTest, ADragOfTheCornerOrTheEdgesChangesOnlyTheSizeAndStopsAtTh
                     }
                     else
                     {
-                        window.getConstrainer()->setBoundsForComponent (&window, before.withRight (to.x).withBottom (to.y),
+                        window->getConstrainer()->setBoundsForComponent (window.get(), before.withRight (to.x).withBottom (to.y),
                                                                         false, false, true, true);
                     }
 
-                    EXPECT_EQ (window.getPosition(), before.getPosition());
-                    EXPECT_EQ (wrongDrag (before, window.getBounds(), area, { false, false, true, true }, editor->getWidth()), "");
+                    EXPECT_EQ (window->getPosition(), before.getPosition());
+                    EXPECT_EQ (wrongDrag (before, window->getBounds(), area, { false, false, true, true }, editor->getWidth()), "");
                     EXPECT_EQ (editor->getHeight(), (int) std::lround (editor->getWidth() * 0.64));
                 }
 
@@ -579,21 +586,18 @@ TEST_F (MainWindowTest, ADragOfTheCornerOrTheEdgesChangesOnlyTheSizeAndStopsAtTh
             {
                 SCOPED_TRACE (std::string (scale) + ", " + start.name + ", the window's edges" + (edges.top ? " top" : "")
                               + (edges.left ? " left" : "") + (edges.bottom ? " bottom" : "") + (edges.right ? " right" : ""));
-                storeScale (scale);
-                standalone::MainWindow window (*holder);
-                window.setVisible (true);
-                window.setTopLeftPosition (startingPlace (start.place, area, window.getBounds()));
+                const auto window = openWindow();
                 auto* editor = instrumentEditor (*holder);
                 ASSERT_NE (editor, nullptr);
-                const auto before = window.getBounds();
+                const auto before = window->getBounds();
 
                 const auto dragged = before.withLeft (before.getX() - (edges.left ? 3000 : 0))
                                          .withTop (before.getY() - (edges.top ? 3000 : 0))
                                          .withRight (before.getRight() + (edges.right ? 3000 : 0))
                                          .withBottom (before.getBottom() + (edges.bottom ? 3000 : 0));
-                window.getConstrainer()->setBoundsForComponent (&window, dragged, edges.top, edges.left, edges.bottom, edges.right);
-                EXPECT_EQ (wrongDrag (before, window.getBounds(), area, edges, editor->getWidth()), "");
-                EXPECT_EQ (window.getContentComponent()->getWidth(), editor->getWidth()) << "the window follows the editor";
+                window->getConstrainer()->setBoundsForComponent (window.get(), dragged, edges.top, edges.left, edges.bottom, edges.right);
+                EXPECT_EQ (wrongDrag (before, window->getBounds(), area, edges, editor->getWidth()), "");
+                EXPECT_EQ (window->getContentComponent()->getWidth(), editor->getWidth()) << "the window follows the editor";
             }
         }
 }
