@@ -147,39 +147,11 @@ public:
     {
         noteQuitAsked(); // for a quit that came another way
         const auto savingBeganNs = steadyNowNs();
-        stopTimer();
-
-        if (holder != nullptr)
-        {
-            holder->getDeviceManager().removeChangeListener (this);
-            holder->savePluginState();
-        }
-
-        testHook.reset();
-        window.reset(); // stores its place
-
-        if (holder != nullptr)
-        {
-            holder->stopPlayingForGood(); // ends every sounding note and stores the device setup
-        }
-
-        TestHook::delaySavingIfAsked(); // only when a test asks
-        properties.saveIfNeeded();
+        saveEverything();
 
         const QuitTimes times { quitAskedNs.load(), savingBeganNs, steadyNowNs() };
         endAt (times.deviceDeadlineNs() + endingGraceMs * 1'000'000, times);
-
-        if (holder != nullptr)
-        {
-            const bool closed = holder->closeAudioDeviceWithin ((int) times.deviceMs());
-            const auto closingNs = steadyNowNs() - times.savedNs;
-
-            if (times.savingTookTheTime())
-                tellWhatTookTheTime (times, closed, closingNs);
-
-            if (! closed)
-                leaveWithoutTheDevice (times);
-        }
+        closeTheAudioDevice (times);
 
         holder.reset();
         properties.saveIfNeeded(); // written whole under another name, so an ending in it loses nothing
@@ -253,6 +225,45 @@ private:
             the device got only its floor. */
         bool savingTookTheTime() const { return quitLimitMs - (savedNs - askedNs) / 1'000'000 < deviceFloorMs; }
     };
+
+    /** The quit's first part, never cut short: the state, the window's place, every sounding
+        note ended, the device setup and the settings file. */
+    void saveEverything()
+    {
+        stopTimer();
+
+        if (holder != nullptr)
+        {
+            holder->getDeviceManager().removeChangeListener (this);
+            holder->savePluginState();
+        }
+
+        testHook.reset();
+        window.reset(); // stores its place
+
+        if (holder != nullptr)
+            holder->stopPlayingForGood(); // ends every sounding note and stores the device setup
+
+        TestHook::delaySavingIfAsked(); // only when a test asks
+        properties.saveIfNeeded();
+    }
+
+    /** The audio device closes within its time; when the saving took the quit's time the
+        terminal says so, and a device that did not close is left behind. */
+    void closeTheAudioDevice (const QuitTimes& times)
+    {
+        if (holder == nullptr)
+            return;
+
+        const bool closed = holder->closeAudioDeviceWithin ((int) times.deviceMs());
+        const auto closingNs = steadyNowNs() - times.savedNs;
+
+        if (times.savingTookTheTime())
+            tellWhatTookTheTime (times, closed, closingNs);
+
+        if (! closed)
+            leaveWithoutTheDevice (times);
+    }
 
     static double seconds (std::int64_t ns) { return (double) ns / 1e9; }
 
