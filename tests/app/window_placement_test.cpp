@@ -409,7 +409,9 @@ TEST (WindowPlacement, TheEditorsCornerDraggedPastTheScreensEdgesLeavesTheWindow
             const auto grip = editorBefore.getBottomRight() - juce::Point<int> (4, 4);
             ASSERT_TRUE (dragPointer (server.display(), home, grip, target.to (screen, editorBefore)));
 
-            // Until the window stands where the editor in it does, at the editor's new size.
+            // Until the drag has played out: the window stands where the editor in it does, at the
+            // editor's new size, reaches the screen's edge, and stays so for five looks in a row
+            // (a busy app may still be taking the pointer's moves after xdotool has sent them).
             const auto settled = [&]
             {
                 const auto window = app.windowBounds();
@@ -417,18 +419,25 @@ TEST (WindowPlacement, TheEditorsCornerDraggedPastTheScreensEdgesLeavesTheWindow
                 return editor.getWidth() != editorBefore.getWidth()
                     && editor.getPosition() - window.getPosition() == editorBefore.getPosition() - before.getPosition()
                     && window.getWidth() - editor.getWidth() == before.getWidth() - editorBefore.getWidth()
-                    && window.getHeight() - editor.getHeight() == before.getHeight() - editorBefore.getHeight();
+                    && window.getHeight() - editor.getHeight() == before.getHeight() - editorBefore.getHeight()
+                    && (window.getRight() == screen.getRight() || window.getBottom() == screen.getBottom());
             };
-            for (int i = 0; i < 100 && ! settled(); ++i)
+            Box seen;
+            int looksAlike = 0;
+            for (int i = 0; i < 150 && looksAlike < 5; ++i)
+            {
                 std::this_thread::sleep_for (100ms);
-            ASSERT_TRUE (settled()) << app.windowBounds().toString() << ", the editor " << app.control ("editor").value_or (Box()).toString();
+                const auto now = app.windowBounds();
+                looksAlike = settled() && now == seen ? looksAlike + 1 : 0;
+                seen = now;
+            }
+            ASSERT_EQ (looksAlike, 5) << app.windowBounds().toString() << ", the editor "
+                                      << app.control ("editor").value_or (Box()).toString();
 
             const auto after = app.windowBounds();
             EXPECT_EQ (after.getPosition(), before.getPosition()) << "the window grew to " << after.toString();
             EXPECT_GT (after.getWidth(), before.getWidth());
             EXPECT_EQ (app.offScreen(), "");
-            EXPECT_TRUE (after.getRight() == screen.getRight() || after.getBottom() == screen.getBottom())
-                << after.toString() << " stops at the screen's edge";
             ASSERT_TRUE (app.quit()) << app.errors();
         }
     }
