@@ -191,9 +191,15 @@ void TestHook::write (const juce::String& name, const juce::String& text, juce::
     if (text == lastWritten)
         return;
 
-    const auto target = folder.getChildFile (name);
-    const auto temporary = folder.getChildFile (name + ".new");
-    if (temporary.replaceWithText (text) && temporary.moveFileTo (target))
+    if (writeWhole (folder, name, text))
         lastWritten = text;
+}
+
+bool TestHook::writeWhole (const juce::File& folder, const juce::String& name, const juce::String& text)
+{
+    // replaceFileIn renames over the old file; moveFileTo would delete it first, leaving a moment
+    // with no file at all for a reader to find.
+    const auto temporary = folder.getChildFile (name + ".new");
+    return temporary.replaceWithText (text) && temporary.replaceFileIn (folder.getChildFile (name));
 }
 } // namespace keld::standalone

@@ -17,7 +17,7 @@ namespace keld::standalone
                   of kind "popup" per window of its own that shows besides the main one (a popup
                   menu is named "menu").
     Each file is written whole under another name and then renamed, so a reader never sees half a
-    file. Without the variable the application makes no hook and writes nothing. */
+    file nor a moment without one. Without the variable the application makes no hook and writes nothing. */
 class TestHook final : private juce::Timer
 {
 public:
@@ -30,6 +30,11 @@ public:
         variable (or with anything but a positive number in it) it returns at once. Works with or
         without a window. */
     static void delaySavingIfAsked();
+
+    /** Writes `text` into `folder`'s file `name` whole: into a file beside it first, which then
+        takes the old one's place in one rename, so a reader finds either the old text or the new,
+        never half a file and never no file. False when it could not be written. */
+    static bool writeWhole (const juce::File& folder, const juce::String& name, const juce::String& text);
 
     ~TestHook() override;
 

@@ -3,6 +3,8 @@
 // own fresh HOME, so the app's settings land there.
 #include "AppProcess.h"
 
+#include "app/TestHook.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -153,6 +156,37 @@ TEST (StandaloneApp, RunWithoutADisplayKeepsTheStateAndTheWindowPlaceOfTheLastRu
     EXPECT_EQ (storedValue (home, "windowX"), windowX);
     EXPECT_EQ (storedValue (home, "windowY"), windowY);
     EXPECT_EQ (storedValue (home, "filterState"), state) << "the state read back is the state stored again";
+
+    std::error_code ignored;
+    fs::remove_all (home, ignored);
+}
+
+// The window's tests read the test hook's files while the app rewrites them: a read between the
+// old file going and the new one coming found nothing, and a test read the editor as 0 wide.
+TEST (StandaloneApp, TheTestHooksFilesAreNeverFoundMissingOrHalfWritten)
+{
+    const auto home = freshHome();
+    const juce::File folder (home.string());
+    const juce::String texts[] = { "editor\t0 0 708 482\t" + juce::String::repeatedString ("a", 4000),
+                                   "editor\t0 0 1508 994\t" + juce::String::repeatedString ("b", 9000) };
+    ASSERT_TRUE (keld::standalone::TestHook::writeWhole (folder, "controls", texts[0]));
+
+    std::atomic<bool> writing { true };
+    std::thread writer ([&] {
+        for (int i = 1; i <= 3000; ++i)
+            keld::standalone::TestHook::writeWhole (folder, "controls", texts[i % 2]);
+        writing = false;
+    });
+
+    int reads = 0, wrong = 0;
+    while (writing)
+    {
+        const auto text = juce::String (readFile (home / "controls"));
+        ++reads;
+        wrong += text != texts[0] && text != texts[1] ? 1 : 0;
+    }
+    writer.join();
+    EXPECT_EQ (wrong, 0) << "of " << reads << " reads";
 
     std::error_code ignored;
     fs::remove_all (home, ignored);
