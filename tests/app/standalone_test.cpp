@@ -1,6 +1,7 @@
 // Starts the built standalone application the way a user does, with and without a display, lets it
 // run, quits it the way the desktop or a terminal does and reads what it stored. Each run gets its
-// own fresh HOME, so the app's settings land there.
+// own fresh HOME, so the app's settings land there. Last, the files the app's test hook writes for
+// the window's tests, read while they are rewritten.
 #include "AppProcess.h"
 
 #include "app/TestHook.h"
@@ -163,7 +164,7 @@ TEST (StandaloneApp, RunWithoutADisplayKeepsTheStateAndTheWindowPlaceOfTheLastRu
 
 // The window's tests read the test hook's files while the app rewrites them: a read between the
 // old file going and the new one coming found nothing, and a test read the editor as 0 wide.
-TEST (StandaloneApp, TheTestHooksFilesAreNeverFoundMissingOrHalfWritten)
+TEST (TestHook, ItsFilesAreNeverFoundMissingOrHalfWritten)
 {
     const auto home = freshHome();
     const juce::File folder (home.string());
